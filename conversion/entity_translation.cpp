@@ -1,0 +1,70 @@
+#include "conversion/entity_translation.h"
+
+namespace {
+
+constexpr int KindRowCount = 59;
+
+// Type codes by kind; kinds 3, 22 and 49 are refined by their variant below.
+constexpr int16_t TypeByKind[KindRowCount] = {
+    0,   0,   5,   0,   0,   0,   71,  16,  14,  32,  79,  102, 15,  85,  100,
+    163, 117, 230, 222, 253, 29,  1,   0,   35,  24,  151, 204, 65,  308, 37,
+    13,  200, 175, 104, 322, 95,  58,  2,   87,  10,  291, 285, 286, 288, 313,
+    103, 11,  202, 84,  0,   38,  150, 67,  70,  139, 299, 254, 257, 270,
+};
+
+constexpr uint8_t KindWithVariantFlags = 3;
+
+int TypeOfVariedKind(uint8_t kind, uint8_t variant) {
+  switch (kind) {
+    case 3:
+      return variant >= 1 && variant <= 4 ? 46 : 0;
+    case 22:
+      return variant <= 3 ? 96 + variant : 0;
+    case 49:
+      return variant == 0 ? 72 : 78;
+    default:
+      return TypeByKind[kind];
+  }
+}
+
+}  // namespace
+
+int MapUnitKind(uint8_t kind, uint8_t variant) {
+  if (kind >= KindRowCount) return UnknownUnitKind;
+  return TypeOfVariedKind(kind, variant);
+}
+
+uint16_t MapUnitFlags(uint8_t flags, uint8_t kind, uint8_t variant) {
+  if ((flags & 0x40) && (flags & 0x80)) return ConflictingUnitFlags;
+  const bool variedKind = kind == KindWithVariantFlags;
+  uint16_t result = 0;
+  if (variedKind && (variant == 3 || variant == 4)) result |= 0x0008;
+  if (flags & 0x04) result |= 0x0100;
+  if (flags & 0x08) result |= 0x0200;
+  if ((flags & 0x10) || (variedKind && (variant == 2 || variant == 4))) result |= 0x1000;
+  if (flags & 0x40) result |= 0x4000;
+  if (flags & 0x80) result |= 0x0800;
+  return result;
+}
+
+bool BuildEntityTable(const UnitList& units, EntityTable& table) {
+  table.magic[0] = 'E';
+  table.magic[1] = 'N';
+  table.magic[2] = 'L';
+  table.magic[3] = 0;
+  table.count = units.count;
+  table.reserved = 0;
+  // The reader never delivers more units than the table holds; refuse any other list.
+  if (units.count > UnitCapacity) return false;
+  for (int i = 0; i < units.count; ++i) {
+    table.word1[i] = units.word1[i];
+    table.word2[i] = units.word2[i];
+    table.word3[i] = units.word3[i];
+    table.nameNumber[i] = static_cast<int16_t>(units.nameLength[i] > 0 ? 100 + i : 0);
+    table.type[i] = static_cast<int16_t>(MapUnitKind(units.kind[i], units.variant[i]));
+    if (table.type[i] == UnknownUnitKind) return false;
+    table.flags[i] = MapUnitFlags(units.flags[i], units.kind[i], units.variant[i]);
+    if (table.flags[i] == ConflictingUnitFlags) return false;
+  }
+  return true;
+}

@@ -1,0 +1,44 @@
+// The fixed-capacity records that a conversion reads into and writes from.
+// A conversion allocates nothing: every record below is owned by the caller
+// for the length of one conversion.
+#pragma once
+
+#include <cstdint>
+
+constexpr int TileCapacity = 32768;
+// 4095, not 4096: the unit and entity records share this capacity.
+constexpr int UnitCapacity = 4095;
+// A name slot is one byte larger than the longest name accepted.
+constexpr int UnitNameCapacity = 16;
+
+struct SourceMap {
+  int16_t width;
+  int16_t height;
+  uint8_t tiles[TileCapacity];  // the first width * height bytes are the tile block
+};
+
+// Unit i is element i of every array; only units 0 to count - 1 are filled.
+struct UnitList {
+  int16_t count;  // as read, also when zero or negative
+  uint8_t flags[UnitCapacity];
+  uint8_t kind[UnitCapacity];
+  uint8_t variant[UnitCapacity];
+  int16_t word1[UnitCapacity];
+  int16_t word2[UnitCapacity];
+  int16_t word3[UnitCapacity];
+  uint8_t nameLength[UnitCapacity];
+  uint8_t name[UnitCapacity][UnitNameCapacity];  // not terminated
+};
+
+// The content of an ENL file; entity i is element i of the six arrays.
+struct EntityTable {
+  uint8_t magic[4];
+  int16_t count;
+  uint16_t reserved;
+  int16_t word1[UnitCapacity];
+  int16_t word2[UnitCapacity];
+  int16_t word3[UnitCapacity];
+  int16_t nameNumber[UnitCapacity];
+  int16_t type[UnitCapacity];
+  uint16_t flags[UnitCapacity];
+};

@@ -1,0 +1,92 @@
+#include "conversion/source_reader.h"
+
+#include <cstdint>
+
+#include "platform/stream_io.h"
+
+namespace {
+
+constexpr int Text1SlotSize = 32;
+constexpr int OtherTextSlotSize = 16;
+constexpr int HeaderTextCount = 6;
+
+// The header, read and dropped: nothing of it is compared or kept.
+struct SourceHeader {
+  uint8_t text1[Text1SlotSize];
+  uint8_t text2[OtherTextSlotSize];
+  uint8_t text3[OtherTextSlotSize];
+  uint8_t text4[OtherTextSlotSize];
+  uint8_t text5[OtherTextSlotSize];
+  uint8_t text6[OtherTextSlotSize];
+  uint8_t headerWord1[2];
+  uint8_t headerWord2[2];
+  uint8_t headerByte;
+  uint8_t headerTriplet[3];
+};
+
+bool ReadBytes(SourceReader& reader, void* bytes, std::size_t count) {
+  return ReadItems(bytes, 1, count, reader.stream) == count;
+}
+
+bool ReadByte(SourceReader& reader, uint8_t& value) {
+  return ReadItems(&value, 1, 1, reader.stream) == 1;
+}
+
+// One request of two bytes, assembled little-endian whatever the host's order.
+bool ReadWord(SourceReader& reader, int16_t& value) {
+  uint8_t bytes[2];
+  if (ReadItems(bytes, 2, 1, reader.stream) != 1) return false;
+  value = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+  return true;
+}
+
+// A length byte of 0 or 0x80 to 0xFF is an empty text with no bytes following.
+bool ReadHeaderText(SourceReader& reader, uint8_t* slot, int slotSize) {
+  uint8_t lengthByte;
+  if (!ReadByte(reader, lengthByte)) return false;
+  const int length = static_cast<int8_t>(lengthByte);
+  if (length <= 0) return true;
+  if (length >= slotSize) return false;
+  return ReadBytes(reader, slot, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+bool ReadSourceHeader(SourceReader& reader) {
+  if (reader.stream == nullptr) return false;
+  SourceHeader header;
+  uint8_t* const texts[HeaderTextCount] = {header.text1, header.text2, header.text3,
+                                           header.text4, header.text5, header.text6};
+  for (int i = 0; i < HeaderTextCount; ++i) {
+    const int slotSize = i == 0 ? Text1SlotSize : OtherTextSlotSize;
+    if (!ReadHeaderText(reader, texts[i], slotSize)) return false;
+  }
+  return ReadBytes(reader, header.headerWord1, 2) && ReadBytes(reader, header.headerWord2, 2) &&
+         ReadByte(reader, header.headerByte) && ReadBytes(reader, header.headerTriplet, 3);
+}
+
+bool ReadSourceMap(SourceReader& reader, SourceMap& map) {
+  if (!ReadWord(reader, map.width) || !ReadWord(reader, map.height)) return false;
+  const int32_t tileCount = static_cast<int32_t>(map.width) * static_cast<int32_t>(map.height);
+  if (tileCount < 0 || tileCount > TileCapacity) return false;
+  if (tileCount == 0) return true;
+  return ReadBytes(reader, map.tiles, static_cast<std::size_t>(tileCount));
+}
+
+bool ReadUnitList(SourceReader& reader, UnitList& units) {
+  if (!ReadWord(reader, units.count)) return false;
+  if (units.count > UnitCapacity) return false;
+  for (int i = 0; i < units.count; ++i) {
+    if (!ReadByte(reader, units.flags[i]) || !ReadByte(reader, units.kind[i]) ||
+        !ReadByte(reader, units.variant[i]) || !ReadWord(reader, units.word1[i]) ||
+        !ReadWord(reader, units.word2[i]) || !ReadWord(reader, units.word3[i]) ||
+        !ReadByte(reader, units.nameLength[i])) {
+      return false;
+    }
+    const uint8_t nameLength = units.nameLength[i];
+    if (nameLength == 0) continue;
+    if (nameLength >= UnitNameCapacity) return false;
+    if (!ReadBytes(reader, units.name[i], nameLength)) return false;
+  }
+  return true;
+}
