@@ -2,7 +2,10 @@
 # builds and passes every suite, natively and for Windows under Wine.
 .PHONY: run test packages native windows test-native test-windows
 
-run: native
+run:
+	@cmake/ensure-packages run
+	cmake --preset native
+	cmake --build --preset native --target trevok2tgr
 	./build/native/trevok2tgr
 
 test: packages
@@ -10,7 +13,7 @@ test: packages
 	$(MAKE) test-native
 
 packages:
-	@cmake/ensure-packages
+	@cmake/ensure-packages test
 
 native: packages
 	cmake --preset native
