@@ -1,34 +1,40 @@
 #include "platform/console_io.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-// Placeholder: the terminal-backed source replaces this.
+#include "platform/posix/key_event_input.h"
+#include "platform/posix/terminal_modes.h"
+
 namespace {
-bool WaitForTerminalEvent(void*, int timeoutMilliseconds) {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  return poll(&input, 1, timeoutMilliseconds) > 0;
-}
-void ReadTerminalEvent(void*, InputRecord& event) {
-  unsigned char byte = '\r';
-  if (read(STDIN_FILENO, &byte, 1) != 1) byte = '\r';
-  if (byte == '\n') byte = '\r';
-  event.EventType = KeyEventType;
-  event.Event.KeyEvent.bKeyDown = 1;
-  event.Event.KeyEvent.wRepeatCount = 1;
-  event.Event.KeyEvent.wVirtualKeyCode = (byte == 0x7F || byte == 0x08) ? 0x08 : 0;
-  event.Event.KeyEvent.uChar.AsciiChar = static_cast<char>(byte);
-}
+
+KeyEventInput ConsoleInput;
+bool ConsoleInputStarted = false;
+
 }  // namespace
 
+// Standard output already is the terminal (or where it was sent): nothing is
+// reopened, so there is nothing for CloseConsole to close.
 bool OpenConsole() {
+  // Every write, the editor's echo above all, must show at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  HoldTerminal(STDIN_FILENO);
   return false;
 }
-void SetConsoleTitleText(const char*) {}
-InputSource GetConsoleInput() {
-  return InputSource{nullptr, WaitForTerminalEvent, ReadTerminalEvent};
+
+void SetConsoleTitleText(const char* title) {
+  if (isatty(STDOUT_FILENO)) std::printf("\x1b]0;%s\a", title);
 }
-void CloseConsole(bool) {}
+
+InputSource GetConsoleInput() {
+  if (!ConsoleInputStarted) {
+    StartKeyEventInput(ConsoleInput, STDIN_FILENO);
+    ConsoleInputStarted = true;
+  }
+  return KeyEventInputSource(ConsoleInput);
+}
+
+void CloseConsole(bool) {
+  ReleaseTerminal();
+}

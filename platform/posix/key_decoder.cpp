@@ -1,0 +1,255 @@
+#include "platform/posix/key_decoder.h"
+
+#include <cstring>
+
+#include "platform/posix/pasted_path.h"
+
+namespace {
+
+constexpr unsigned char Escape = 0x1B;
+constexpr unsigned char CarriageReturn = 0x0D;
+constexpr unsigned char LineFeed = 0x0A;
+constexpr unsigned char Delete = 0x7F;
+constexpr unsigned char Backspace = 0x08;
+constexpr uint16_t ReturnKey = 0x0D;
+constexpr uint16_t BackspaceKey = 0x08;
+constexpr uint16_t EscapeKey = 0x1B;
+constexpr char PasteEndMarker[] = "\x1b[201~";
+constexpr std::size_t PasteEndMarkerLength = sizeof PasteEndMarker - 1;
+
+InputRecord KeyEvent(char character, uint16_t virtualKey) {
+  InputRecord event{};
+  event.EventType = KeyEventType;
+  event.Event.KeyEvent.bKeyDown = 1;
+  event.Event.KeyEvent.wRepeatCount = 1;
+  event.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+  event.Event.KeyEvent.uChar.AsciiChar = character;
+  return event;
+}
+
+void Push(KeyDecoder& decoder, const InputRecord& event) {
+  const std::size_t slot = (decoder.eventFirst + decoder.eventCount) % DecodedEventCapacity;
+  decoder.events[slot] = event;
+  ++decoder.eventCount;
+}
+
+void Deliver(KeyDecoder& decoder, const char* bytes, std::size_t length) {
+  decoder.delivery = bytes;
+  decoder.deliveryLength = length;
+  decoder.deliveryNext = 0;
+}
+
+bool ParametersAre(const KeyDecoder& decoder, const char* text) {
+  return !decoder.parametersOverflowed && decoder.parameterLength == std::strlen(text) &&
+         std::memcmp(decoder.parameters, text, decoder.parameterLength) == 0;
+}
+
+void DecodeGround(KeyDecoder& decoder, unsigned char byte) {
+  if (byte == Escape) {
+    decoder.state = DecoderState::Escape;
+  } else {
+    Push(decoder, KeyForByte(byte));
+  }
+}
+
+void StartSequence(KeyDecoder& decoder, DecoderState state) {
+  decoder.state = state;
+  decoder.parameterLength = 0;
+  decoder.parametersOverflowed = false;
+}
+
+void StartPaste(KeyDecoder& decoder) {
+  decoder.state = DecoderState::Paste;
+  decoder.pasteLength = 0;
+  decoder.endMarkerMatched = 0;
+}
+
+// One byte of the paste's own text. When the paste outgrows its buffer, what
+// was collected goes out as typed and so does the rest, byte by byte.
+void TakePasteByte(KeyDecoder& decoder, char byte) {
+  if (decoder.state == DecoderState::Paste && decoder.pasteLength == PasteCapacity) {
+    Deliver(decoder, decoder.paste, decoder.pasteLength);
+    decoder.state = DecoderState::PasteAsTyped;
+  }
+  if (decoder.state == DecoderState::Paste) {
+    decoder.paste[decoder.pasteLength++] = byte;
+  } else {
+    Push(decoder, KeyForByte(static_cast<unsigned char>(byte)));
+  }
+}
+
+// The bytes of a partly matched end marker were the paste's own text after all.
+void TakeUnmatchedMarker(KeyDecoder& decoder) {
+  const std::size_t matched = decoder.endMarkerMatched;
+  decoder.endMarkerMatched = 0;
+  for (std::size_t i = 0; i < matched; ++i) TakePasteByte(decoder, PasteEndMarker[i]);
+}
+
+void EndPaste(KeyDecoder& decoder) {
+  if (decoder.state == DecoderState::Paste) {
+    std::size_t pathLength = 0;
+    if (DecodePastedPath(decoder.paste, decoder.pasteLength, decoder.path, PasteCapacity,
+                         pathLength)) {
+      Deliver(decoder, decoder.path, pathLength);
+    } else {
+      Deliver(decoder, decoder.paste, decoder.pasteLength);
+    }
+  }
+  decoder.state = DecoderState::Ground;
+}
+
+void DecodePasted(KeyDecoder& decoder, unsigned char byte) {
+  if (static_cast<char>(byte) == PasteEndMarker[decoder.endMarkerMatched]) {
+    if (++decoder.endMarkerMatched == PasteEndMarkerLength) EndPaste(decoder);
+    return;
+  }
+  TakeUnmatchedMarker(decoder);
+  if (byte == Escape) {
+    decoder.endMarkerMatched = 1;
+  } else {
+    TakePasteByte(decoder, static_cast<char>(byte));
+  }
+}
+
+bool IsFinalByte(unsigned char byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+
+// A sequence cut short by a byte that cannot belong to it still was one key;
+// the byte is decoded afresh.
+void AbandonSequence(KeyDecoder& decoder, unsigned char byte) {
+  Push(decoder, KeyEvent(0, 0));
+  decoder.state = DecoderState::Ground;
+  DecodeGround(decoder, byte);
+}
+
+void DecodeControlSequence(KeyDecoder& decoder, unsigned char byte) {
+  if (byte >= 0x20 && byte <= 0x3F) {
+    if (decoder.parameterLength == SequenceParameterCapacity) {
+      decoder.parametersOverflowed = true;
+    } else {
+      decoder.parameters[decoder.parameterLength++] = static_cast<char>(byte);
+    }
+  } else if (IsFinalByte(byte)) {
+    if (byte == '~' && ParametersAre(decoder, "200")) {
+      StartPaste(decoder);
+    } else {
+      Push(decoder, KeyEvent(0, 0));
+      decoder.state = DecoderState::Ground;
+    }
+  } else {
+    AbandonSequence(decoder, byte);
+  }
+}
+
+void DecodeEscaped(KeyDecoder& decoder, unsigned char byte) {
+  if (byte == '[') {
+    StartSequence(decoder, DecoderState::ControlSequence);
+  } else if (byte == 'O') {
+    StartSequence(decoder, DecoderState::SingleShift);
+  } else {
+    // Not a sequence: the Escape key, then this byte as typed (Alt and a key).
+    Push(decoder, KeyEvent(static_cast<char>(Escape), EscapeKey));
+    decoder.state = DecoderState::Ground;
+    DecodeGround(decoder, byte);
+  }
+}
+
+}  // namespace
+
+InputRecord KeyForByte(unsigned char byte) {
+  if (byte == CarriageReturn || byte == LineFeed) {
+    return KeyEvent(static_cast<char>(CarriageReturn), ReturnKey);
+  }
+  if (byte == Delete || byte == Backspace) return KeyEvent(static_cast<char>(byte), BackspaceKey);
+  return KeyEvent(static_cast<char>(byte), 0);
+}
+
+void ResetKeyDecoder(KeyDecoder& decoder) {
+  decoder.state = DecoderState::Ground;
+  decoder.parameterLength = 0;
+  decoder.parametersOverflowed = false;
+  decoder.pasteLength = 0;
+  decoder.endMarkerMatched = 0;
+  Deliver(decoder, nullptr, 0);
+  decoder.eventFirst = 0;
+  decoder.eventCount = 0;
+}
+
+void DecodeByte(KeyDecoder& decoder, unsigned char byte) {
+  switch (decoder.state) {
+    case DecoderState::Ground:
+      DecodeGround(decoder, byte);
+      break;
+    case DecoderState::Escape:
+      DecodeEscaped(decoder, byte);
+      break;
+    case DecoderState::ControlSequence:
+      DecodeControlSequence(decoder, byte);
+      break;
+    case DecoderState::SingleShift:
+      if (IsFinalByte(byte)) {
+        Push(decoder, KeyEvent(0, 0));
+        decoder.state = DecoderState::Ground;
+      } else {
+        AbandonSequence(decoder, byte);
+      }
+      break;
+    case DecoderState::Paste:
+    case DecoderState::PasteAsTyped:
+      DecodePasted(decoder, byte);
+      break;
+  }
+}
+
+void FinishPendingInput(KeyDecoder& decoder) {
+  switch (decoder.state) {
+    case DecoderState::Ground:
+      return;
+    case DecoderState::Escape:
+      Push(decoder, KeyEvent(static_cast<char>(Escape), EscapeKey));
+      break;
+    case DecoderState::ControlSequence:
+    case DecoderState::SingleShift:
+      Push(decoder, KeyEvent(0, 0));
+      break;
+    case DecoderState::Paste:
+    case DecoderState::PasteAsTyped:
+      // A paste whose end never came is text as typed, never a dropped path.
+      TakeUnmatchedMarker(decoder);
+      if (decoder.state == DecoderState::Paste) Deliver(decoder, decoder.paste, decoder.pasteLength);
+      break;
+  }
+  decoder.state = DecoderState::Ground;
+}
+
+int PendingInputPatience(const KeyDecoder& decoder) {
+  switch (decoder.state) {
+    case DecoderState::Ground:
+      return -1;
+    case DecoderState::Escape:
+    case DecoderState::ControlSequence:
+    case DecoderState::SingleShift:
+      return EscapePatienceMilliseconds;
+    case DecoderState::Paste:
+    case DecoderState::PasteAsTyped:
+      return PastePatienceMilliseconds;
+  }
+  return -1;
+}
+
+bool HasDecodedEvent(const KeyDecoder& decoder) {
+  return decoder.deliveryNext < decoder.deliveryLength || decoder.eventCount > 0;
+}
+
+bool TakeDecodedEvent(KeyDecoder& decoder, InputRecord& event) {
+  if (decoder.deliveryNext < decoder.deliveryLength) {
+    event = KeyForByte(static_cast<unsigned char>(decoder.delivery[decoder.deliveryNext++]));
+    return true;
+  }
+  if (decoder.eventCount == 0) return false;
+  event = decoder.events[decoder.eventFirst];
+  decoder.eventFirst = (decoder.eventFirst + 1) % DecodedEventCapacity;
+  --decoder.eventCount;
+  return true;
+}

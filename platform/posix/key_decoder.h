@@ -1,0 +1,58 @@
+// Terminal input bytes turned into key events, one at a time: escape
+// sequences become one key without a character, bracketed pastes of a dropped
+// file become the keys of its plain path.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/console_io.h"
+
+// A longer paste is delivered as typed.
+constexpr std::size_t PasteCapacity = 4096;
+constexpr std::size_t DecodedEventCapacity = 8;
+constexpr std::size_t SequenceParameterCapacity = 8;
+// How long a started sequence or paste waits for its next byte before it is
+// taken as it stands (an Escape key alone, a paste whose end never came).
+constexpr int EscapePatienceMilliseconds = 50;
+constexpr int PastePatienceMilliseconds = 1000;
+
+enum class DecoderState : unsigned char {
+  Ground,
+  Escape,           // ESC seen
+  ControlSequence,  // ESC [ seen, parameters being collected
+  SingleShift,      // ESC O seen
+  Paste,            // inside a bracketed paste, collecting it
+  PasteAsTyped,     // inside a paste too long to collect: each byte is a key
+};
+
+struct KeyDecoder {
+  DecoderState state;
+  char parameters[SequenceParameterCapacity];
+  std::size_t parameterLength;
+  bool parametersOverflowed;
+  char paste[PasteCapacity];
+  std::size_t pasteLength;
+  std::size_t endMarkerMatched;  // bytes of ESC [ 2 0 1 ~ seen so far in a paste
+  char path[PasteCapacity];
+  // Keys for a run of bytes (a collected paste or its path), handed out before the ring.
+  const char* delivery;
+  std::size_t deliveryLength;
+  std::size_t deliveryNext;
+  InputRecord events[DecodedEventCapacity];
+  std::size_t eventFirst;
+  std::size_t eventCount;
+};
+
+void ResetKeyDecoder(KeyDecoder& decoder);
+// Decodes one input byte. Only to be called when no decoded event is waiting,
+// so that events come out in the order of their bytes.
+void DecodeByte(KeyDecoder& decoder, unsigned char byte);
+// Ends a sequence or paste that waits for more bytes as it stands.
+void FinishPendingInput(KeyDecoder& decoder);
+// How long to wait for more bytes before FinishPendingInput; -1 when nothing waits.
+int PendingInputPatience(const KeyDecoder& decoder);
+bool HasDecodedEvent(const KeyDecoder& decoder);
+// False when no event is waiting.
+bool TakeDecodedEvent(KeyDecoder& decoder, InputRecord& event);
+// The key event that one typed byte makes.
+InputRecord KeyForByte(unsigned char byte);

@@ -1,0 +1,117 @@
+#include "platform/posix/pasted_path.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsTrailingSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Tabs, newlines and escapes inside a paste mean text, not one dropped file.
+bool IsControl(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool StartsWith(const char* text, std::size_t length, const char* prefix) {
+  const std::size_t prefixLength = std::strlen(prefix);
+  return length >= prefixLength && std::memcmp(text, prefix, prefixLength) == 0;
+}
+
+// Appends one byte of the plain path; false when it does not fit or is a control.
+bool Put(char c, char* path, std::size_t capacity, std::size_t& pathLength) {
+  if (pathLength == capacity || IsControl(static_cast<unsigned char>(c))) return false;
+  path[pathLength++] = c;
+  return true;
+}
+
+// file:///dir/name or file://localhost/dir/name. A raw space, '?' or '#' means
+// several URIs or more than a path: not taken.
+bool DecodeFileUri(const char* text, std::size_t length, char* path, std::size_t capacity,
+                   std::size_t& pathLength) {
+  std::size_t i = std::strlen("file://");
+  if (StartsWith(text + i, length - i, "localhost")) i += std::strlen("localhost");
+  if (i == length || text[i] != '/') return false;
+  for (; i < length; ++i) {
+    char c = text[i];
+    if (c == ' ' || c == '?' || c == '#') return false;
+    if (c == '%') {
+      if (length - i < 3) return false;
+      const int high = HexValue(text[i + 1]);
+      const int low = HexValue(text[i + 2]);
+      if (high < 0 || low < 0) return false;
+      c = static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+    if (!Put(c, path, capacity, pathLength)) return false;
+  }
+  return true;
+}
+
+// One word by the shell's quoting rules: '...' literal, "..." with \ before
+// $ ` " \ only, \ outside quotes takes the next byte. Nothing is expanded.
+bool DecodeShellWord(const char* text, std::size_t length, char* path, std::size_t capacity,
+                     std::size_t& pathLength) {
+  std::size_t i = 0;
+  while (i < length) {
+    const char c = text[i++];
+    if (c == ' ' || c == '\t') return false;  // a second word follows: trailing space is gone
+    if (c == '\\') {
+      if (i == length) return false;
+      if (!Put(text[i++], path, capacity, pathLength)) return false;
+    } else if (c == '\'') {
+      while (i < length && text[i] != '\'') {
+        if (!Put(text[i++], path, capacity, pathLength)) return false;
+      }
+      if (i++ == length) return false;
+    } else if (c == '"') {
+      while (i < length && text[i] != '"') {
+        if (text[i] == '\\' && i + 1 < length && std::strchr("$`\"\\", text[i + 1]) != nullptr) ++i;
+        if (!Put(text[i++], path, capacity, pathLength)) return false;
+      }
+      if (i++ == length) return false;
+    } else if (!Put(c, path, capacity, pathLength)) {
+      return false;
+    }
+  }
+  return pathLength > 0;
+}
+
+bool HasQuoting(const char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] == '\'' || text[i] == '"' || text[i] == '\\') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DecodePastedPath(const char* paste, std::size_t length, char* path, std::size_t capacity,
+                      std::size_t& pathLength) {
+  while (length > 0 && IsTrailingSpace(paste[length - 1])) --length;
+  pathLength = 0;
+  if (length == 0) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (IsControl(static_cast<unsigned char>(paste[i]))) return false;
+  }
+  bool decoded = false;
+  if (StartsWith(paste, length, "file://")) {
+    decoded = DecodeFileUri(paste, length, path, capacity, pathLength);
+  } else if (HasQuoting(paste, length)) {
+    decoded = DecodeShellWord(paste, length, path, capacity, pathLength);
+  } else if (length <= capacity) {
+    // A bare path may hold spaces: terminals that do not quote paste it as it is.
+    std::memcpy(path, paste, length);
+    pathLength = length;
+    decoded = true;
+  }
+  if (!decoded) pathLength = 0;
+  return decoded;
+}

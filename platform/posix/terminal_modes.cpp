@@ -1,0 +1,157 @@
+#include "platform/posix/terminal_modes.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+constexpr char BracketedPasteOn[] = "\x1b[?2004h";
+constexpr char BracketedPasteOff[] = "\x1b[?2004l";
+
+// Signals whose default action ends the process: the terminal is restored first.
+constexpr int FatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
+                                SIGBUS,  SIGFPE,  SIGSEGV, SIGPIPE, SIGALRM, SIGTERM,
+                                SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS};
+constexpr int FatalSignalCount = sizeof FatalSignals / sizeof FatalSignals[0];
+
+// Read by the signal handlers: set up before any handler is installed.
+int TerminalDescriptor = -1;
+termios OwnModes{};
+termios RawModes{};
+volatile sig_atomic_t Held = 0;
+
+struct sigaction FatalActionsBefore[FatalSignalCount];
+bool FatalActionInstalled[FatalSignalCount];
+struct sigaction StopActionBefore;
+struct sigaction ContinueActionBefore;
+bool ExitHandlerRegistered = false;
+
+// Async-signal-safe: only tcsetattr and write.
+void WriteSequence(const char* sequence, std::size_t length) {
+  const ssize_t ignored = write(TerminalDescriptor, sequence, length);
+  static_cast<void>(ignored);
+}
+
+void ApplyRawModes() {
+  tcsetattr(TerminalDescriptor, TCSANOW, &RawModes);
+  WriteSequence(BracketedPasteOn, sizeof BracketedPasteOn - 1);
+}
+
+void ApplyOwnModes() {
+  WriteSequence(BracketedPasteOff, sizeof BracketedPasteOff - 1);
+  tcsetattr(TerminalDescriptor, TCSANOW, &OwnModes);
+}
+
+// Restores the terminal, then dies of the signal by its default action
+// (the action was reset on entry and the signal is not blocked).
+void OnFatalSignal(int signalNumber) {
+  if (Held) ApplyOwnModes();
+  raise(signalNumber);
+}
+
+void OnStopSignal(int);
+
+void InstallStopAction() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+// Ctrl-Z: the terminal gets its own modes while stopped; raise returns once
+// the program is continued (or at once, where the stop is refused to an
+// orphaned process group), and raw mode comes back.
+void OnStopSignal(int) {
+  const int savedErrno = errno;
+  if (Held) ApplyOwnModes();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  InstallStopAction();
+  if (Held) ApplyRawModes();
+  errno = savedErrno;
+}
+
+// Also after a stop by SIGSTOP: the shell may have set its own modes meanwhile.
+void OnContinueSignal(int) {
+  const int savedErrno = errno;
+  if (Held) ApplyRawModes();
+  errno = savedErrno;
+}
+
+void InstallSignalActions() {
+  for (int i = 0; i < FatalSignalCount; ++i) {
+    FatalActionInstalled[i] = false;
+    if (sigaction(FatalSignals[i], nullptr, &FatalActionsBefore[i]) != 0) continue;
+    // A signal the program was started to ignore stays ignored.
+    if (FatalActionsBefore[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = OnFatalSignal;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    FatalActionInstalled[i] = sigaction(FatalSignals[i], &action, nullptr) == 0;
+  }
+  sigaction(SIGTSTP, nullptr, &StopActionBefore);
+  sigaction(SIGCONT, nullptr, &ContinueActionBefore);
+  if (StopActionBefore.sa_handler != SIG_IGN) InstallStopAction();
+  struct sigaction action {};
+  action.sa_handler = OnContinueSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGCONT, &action, nullptr);
+}
+
+void RestoreSignalActions() {
+  for (int i = 0; i < FatalSignalCount; ++i) {
+    if (FatalActionInstalled[i]) sigaction(FatalSignals[i], &FatalActionsBefore[i], nullptr);
+    FatalActionInstalled[i] = false;
+  }
+  sigaction(SIGTSTP, &StopActionBefore, nullptr);
+  sigaction(SIGCONT, &ContinueActionBefore, nullptr);
+}
+
+// No canonical lines, no echo, no CR-to-NL or other input translation, no
+// flow-control keys; output processing and the signal keys stay as they were.
+termios RawModesFrom(const termios& modes) {
+  termios raw = modes;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+}  // namespace
+
+bool HoldTerminal(int descriptor) {
+  if (Held || !isatty(descriptor) || tcgetattr(descriptor, &OwnModes) != 0) return false;
+  TerminalDescriptor = descriptor;
+  RawModes = RawModesFrom(OwnModes);
+  InstallSignalActions();
+  if (!ExitHandlerRegistered) ExitHandlerRegistered = std::atexit(ReleaseTerminal) == 0;
+  Held = 1;
+  ApplyRawModes();
+  return true;
+}
+
+void ReleaseTerminal() {
+  if (!Held) return;
+  // No signal may come between the restore and the handlers' going.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  Held = 0;
+  ApplyOwnModes();
+  RestoreSignalActions();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}

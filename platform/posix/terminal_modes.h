@@ -1,0 +1,9 @@
+// The terminal in raw input mode with bracketed paste while the program runs,
+// and its own modes back on every way out: release, exit, Ctrl-C, a fatal
+// signal, and while the program is stopped by Ctrl-Z.
+#pragma once
+
+// False, changing nothing, when the descriptor is not a terminal.
+bool HoldTerminal(int descriptor);
+// Restores the modes the terminal had and the signal actions there were.
+void ReleaseTerminal();
