@@ -1,0 +1,406 @@
+#include "conversion/conversion_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "conversion/records.h"
+#include "source_bytes.h"
+#include "temporary_directory.h"
+
+namespace {
+
+const Bytes EarlierTgr = {'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 't', 'g', 'r'};
+const Bytes EarlierEnl = {'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'e', 'n', 'l'};
+constexpr char EarlierError[] = "an earlier failure";
+
+Bytes ExpectedTgr(int width, int height) {
+  Bytes bytes = {0x54, 0x47, 0x52, 0x10};
+  AppendWord(bytes, width);
+  AppendWord(bytes, height);
+  const int product = width * height;
+  if (product > 0) {
+    const Bytes tiles = TileBlock(product);
+    bytes.insert(bytes.end(), tiles.begin(), tiles.end());
+  }
+  return bytes;
+}
+
+struct ExpectedEntity {
+  int word1, word2, word3, nameNumber, type, flags;
+};
+
+Bytes ExpectedEnl(int count, const std::vector<ExpectedEntity>& entities) {
+  Bytes bytes = {0x45, 0x4E, 0x4C, 0x00};
+  AppendWord(bytes, count);
+  AppendWord(bytes, 0);
+  for (const ExpectedEntity& e : entities) {
+    for (int word : {e.word1, e.word2, e.word3, e.nameNumber, e.type, e.flags}) AppendWord(bytes, word);
+  }
+  return bytes;
+}
+
+// Three units that translate, and the entities they become.
+const std::vector<SourceUnitBytes> ThreeUnits = {
+    {0x04, 2, 0, 0x1234, -2, 0x7FFF, 0},
+    {0x9C, 3, 4, 1, 2, 3, 15},
+    {0x7F, 58, 0, -32768, 0, 0x5555, 1},
+};
+const std::vector<ExpectedEntity> ThreeEntities = {
+    {0x1234, -2, 0x7FFF, 0, 5, 0x0100},
+    {1, 2, 3, 101, 46, 0x1B08},
+    {-32768, 0, 0x5555, 102, 270, 0x5300},
+};
+
+std::vector<SourceUnitBytes> FullUnitList() {
+  std::vector<SourceUnitBytes> units;
+  for (int i = 0; i < UnitCapacity; ++i) units.push_back({i % 2 ? 0x80 : 0x40, 6, i & 0xFF, i, -i, 7, i % 16});
+  return units;
+}
+
+std::vector<ExpectedEntity> FullEntityList() {
+  std::vector<ExpectedEntity> entities;
+  for (int i = 0; i < UnitCapacity; ++i) {
+    entities.push_back({i, -i, 7, i % 16 ? 100 + i : 0, 71, i % 2 ? 0x0800 : 0x4000});
+  }
+  return entities;
+}
+
+std::set<std::string> FilesIn(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A fresh program directory and a separate one for sources, for each test.
+class Conversion : public ::testing::Test {
+ protected:
+  Conversion() : programText_(program_.text()) {
+    ProgramDirectory = programText_.c_str();
+    std::snprintf(ConversionError, sizeof ConversionError, "%s", EarlierError);
+  }
+
+  std::string Source(const std::string& name, const Bytes& bytes) {
+    const fs::path path = sources_.path() / fs::u8path(name);
+    fs::create_directories(path.parent_path());
+    WriteFileBytes(path, bytes);
+    return path.string();
+  }
+
+  // A copy-stage failure: its text with the path as typed, and nothing made in the program directory.
+  void ExpectCopyFailure(const std::string& typedPath) {
+    EXPECT_FALSE(ConvertFile(typedPath.c_str()));
+    const std::string text = "Couldn't locate file in '" + typedPath + "'";
+    EXPECT_EQ(std::string(ConversionError), text.substr(0, 255));
+    EXPECT_TRUE(FilesIn(program_.path()).empty());
+  }
+
+  Bytes Output(const std::string& name) { return ReadFileBytes(program_.path() / name); }
+
+  TemporaryDirectory program_;
+  TemporaryDirectory sources_;
+  std::string programText_;
+};
+
+Bytes ValidSource(int width, int height, const std::vector<SourceUnitBytes>& units) {
+  return Concatenated({FullHeader(), MapSection(width, height), UnitSection(units)});
+}
+
+struct OutcomeCase {
+  std::string name;
+  Bytes source;
+  std::string text;          // empty: the conversion succeeds
+  std::optional<Bytes> tgr;  // none: the output is never opened
+  std::optional<Bytes> enl;
+};
+
+std::vector<OutcomeCase> OutcomeCases() {
+  const Bytes header = FullHeader();
+  return {
+      {"success", ValidSource(4, 3, ThreeUnits), "", ExpectedTgr(4, 3), ExpectedEnl(3, ThreeEntities)},
+      {"empty_source", {}, "Invalid or corrupted Trevok file", std::nullopt, std::nullopt},
+      {"header_cut", Bytes(header.begin(), header.end() - 1), "Invalid or corrupted Trevok file",
+       std::nullopt, std::nullopt},
+      {"negative_tile_count", Concatenated({header, MapSection(-1, 5), UnitSection(0, {})}),
+       "Map size is invalid or corrupted", std::nullopt, std::nullopt},
+      {"tiles_over_capacity", Concatenated({header, MapSection(129, 256), UnitSection(0, {})}),
+       "Map size is invalid or corrupted", std::nullopt, std::nullopt},
+      {"ends_after_last_tile", Concatenated({header, MapSection(2, 3)}), "NPC data is invalid", std::nullopt,
+       std::nullopt},
+      {"name_length_16", Concatenated({header, MapSection(2, 3), UnitSection({{0, 0, 0, 0, 0, 0, 16}}),
+                                       Bytes(16, 'n')}),
+       "NPC data is invalid", std::nullopt, std::nullopt},
+      {"units_over_capacity", Concatenated({header, MapSection(0, 0), UnitSection(4096, FullUnitList())}),
+       "NPC data is invalid", std::nullopt, std::nullopt},
+      {"unknown_kind", ValidSource(2, 2, {ThreeUnits[0], {0, 60, 0, 0, 0, 0, 0}}), "Failure building ENL file",
+       ExpectedTgr(2, 2), std::nullopt},
+      {"conflicting_flags", ValidSource(2, 2, {{0xDC, 3, 4, 0, 0, 0, 0}}), "Failure building ENL file",
+       ExpectedTgr(2, 2), std::nullopt},
+      {"width_zero", ValidSource(0, 7, ThreeUnits), "", ExpectedTgr(0, 7), ExpectedEnl(3, ThreeEntities)},
+      {"height_zero", ValidSource(7, 0, ThreeUnits), "", ExpectedTgr(7, 0), ExpectedEnl(3, ThreeEntities)},
+      {"both_negative", ValidSource(-2, -3, {}), "",
+       Concatenated({Bytes{0x54, 0x47, 0x52, 0x10, 0xFE, 0xFF, 0xFD, 0xFF}, TileBlock(6)}),
+       Bytes{0x45, 0x4E, 0x4C, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {"count_minus_one", Concatenated({header, MapSection(1, 1), UnitSection(-1, {})}), "", ExpectedTgr(1, 1),
+       Bytes{0x45, 0x4E, 0x4C, 0x00, 0xFF, 0xFF, 0x00, 0x00}},
+      {"full_capacity", ValidSource(128, 256, FullUnitList()), "", ExpectedTgr(128, 256),
+       ExpectedEnl(UnitCapacity, FullEntityList())},
+      {"trailing_bytes", Concatenated({ValidSource(3, 1, ThreeUnits), Bytes(500, 0xC0)}), "",
+       ExpectedTgr(3, 1), ExpectedEnl(3, ThreeEntities)},
+  };
+}
+
+class ConversionOutcome : public Conversion, public ::testing::WithParamInterface<OutcomeCase> {};
+
+// Run over an empty program directory and over one holding outputs of an earlier conversion.
+TEST_P(ConversionOutcome, LeavesItsTextAndDisk) {
+  const OutcomeCase& c = GetParam();
+  const std::string source = Source("stage1.dat", c.source);
+  for (const bool earlierOutputs : {false, true}) {
+    SCOPED_TRACE(earlierOutputs ? "earlier outputs" : "empty program directory");
+    if (earlierOutputs) {
+      WriteFileBytes(program_.path() / "stage1.tgr", EarlierTgr);
+      WriteFileBytes(program_.path() / "stage1.enl", EarlierEnl);
+    }
+    EXPECT_EQ(ConvertFile(source.c_str()), c.text.empty());
+    EXPECT_EQ(std::string(ConversionError), c.text.empty() ? EarlierError : c.text);
+
+    std::set<std::string> expectedFiles;
+    if (earlierOutputs || c.tgr) expectedFiles.insert("stage1.tgr");
+    if (earlierOutputs || c.enl) expectedFiles.insert("stage1.enl");
+    EXPECT_EQ(FilesIn(program_.path()), expectedFiles);  // temp.bin is gone
+    if (c.tgr || earlierOutputs) {
+      EXPECT_EQ(Output("stage1.tgr"), c.tgr ? *c.tgr : EarlierTgr);
+    }
+    if (c.enl || earlierOutputs) {
+      EXPECT_EQ(Output("stage1.enl"), c.enl ? *c.enl : EarlierEnl);
+    }
+
+    std::snprintf(ConversionError, sizeof ConversionError, "%s", EarlierError);
+    fs::remove(program_.path() / "stage1.tgr");
+    fs::remove(program_.path() / "stage1.enl");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ConversionOutcome, ::testing::ValuesIn(OutcomeCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(Conversion, ThreeUnitsMakeA44ByteList) {
+  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(1, 1, ThreeUnits)).c_str()));
+  const Bytes enl = Output("stage1.enl");
+  ASSERT_EQ(enl.size(), 44u);
+  EXPECT_EQ(enl[32], 0x00);  // the third entity's word1, -32768
+  EXPECT_EQ(enl[33], 0x80);
+  EXPECT_EQ(std::string(BaseName), "stage1");
+  EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "stage1.dat").string());
+  EXPECT_EQ(std::string(OutputPath), (program_.path() / "stage1.enl").string());
+}
+
+struct CopyFailureCase {
+  std::string name;
+  std::string typedPath;
+};
+
+class CopyFailure : public Conversion, public ::testing::WithParamInterface<CopyFailureCase> {};
+
+TEST_P(CopyFailure, ShowsThePathAsTyped) { ExpectCopyFailure(GetParam().typedPath); }
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedPaths, CopyFailure,
+    ::testing::Values(CopyFailureCase{"empty", ""}, CopyFailureCase{"relative", "no such maps/stage1.dat"},
+                      CopyFailureCase{"format_directives", "%s%n%x%d%%.dat"},
+                      CopyFailureCase{"long_229", std::string(229, 'q')},
+                      CopyFailureCase{"long_230", std::string(230, 'q')}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Conversion, MissingAbsolutePathFailsTheCopy) { ExpectCopyFailure((sources_.path() / "none.dat").string()); }
+
+TEST_F(Conversion, DirectoryFailsTheCopy) {
+  Source("maps/stage1.dat", ValidSource(1, 1, {}));
+  ExpectCopyFailure((sources_.path() / "maps").string());
+}
+
+TEST_F(Conversion, RelativePathConvertsFromTheWorkingDirectory) {
+  Source("maps/stage1.dat", ValidSource(2, 1, ThreeUnits));
+  const fs::path before = fs::current_path();
+  fs::current_path(sources_.path());
+  const bool converted = ConvertFile("maps/stage1.dat");
+  fs::current_path(before);
+  ASSERT_TRUE(converted) << ConversionError;
+  EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "maps" / "stage1.dat").string());
+  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 1));
+}
+
+struct BaseNameCase {
+  std::string name;
+  std::string sourcePath;  // under the sources directory
+  std::string baseName;
+};
+
+class BaseNameOf : public Conversion, public ::testing::WithParamInterface<BaseNameCase> {};
+
+TEST_P(BaseNameOf, NamesTheOutputs) {
+  fs::create_directories(sources_.path() / "maps.old" / "x");
+  const std::string source = Source(GetParam().sourcePath, ValidSource(1, 2, ThreeUnits));
+  ASSERT_TRUE(ConvertFile(source.c_str())) << ConversionError;
+  EXPECT_EQ(std::string(BaseName), GetParam().baseName);
+  const std::string tgr = GetParam().baseName + ".tgr";
+  const std::string enl = GetParam().baseName + ".enl";
+  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{tgr, enl}));
+  EXPECT_EQ(Output(tgr), ExpectedTgr(1, 2));
+  EXPECT_EQ(Output(enl), ExpectedEnl(3, ThreeEntities));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, BaseNameOf,
+    ::testing::Values(BaseNameCase{"extension", "stage1.dat", "stage1"},
+                      BaseNameCase{"last_extension", "stage1.final.dat", "stage1.final"},
+                      BaseNameCase{"no_extension", "stage1", "stage1"},
+                      BaseNameCase{"dotted_directory", "maps.old/stage1", "stage1"},
+                      BaseNameCase{"dot_and_parent_elements", "maps.old/./x/../stage1.dat", "stage1"},
+                      BaseNameCase{"leading_dot", ".stage1", ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Conversion, SourceNamedLikeItsOwnOutputIsReplacedByIt) {
+  const std::string source = (program_.path() / "stage1.tgr").string();
+  WriteFileBytes(source, ValidSource(3, 3, ThreeUnits));
+  ASSERT_TRUE(ConvertFile(source.c_str())) << ConversionError;
+  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(3, 3));
+  EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
+}
+
+TEST_F(Conversion, ReadOnlySourceConverts) {
+  const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
+  fs::permissions(source, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(ConvertFile(source.c_str())) << ConversionError;
+  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+  EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
+  EXPECT_EQ(ReadFileBytes(source), ValidSource(2, 2, ThreeUnits));
+}
+
+// The working file as its own source must survive whole, however it is spelled.
+TEST_F(Conversion, WorkingFileAsSourceFailsTheCopyUntouched) {
+  const Bytes content = ValidSource(2, 2, ThreeUnits);
+  const fs::path workingFile = program_.path() / "temp.bin";
+  WriteFileBytes(workingFile, content);
+  const fs::path before = fs::current_path();
+  fs::current_path(program_.path());
+  for (const std::string& typed : {workingFile.string(), std::string("temp.bin")}) {
+    SCOPED_TRACE(typed);
+    EXPECT_FALSE(ConvertFile(typed.c_str()));
+    EXPECT_EQ(std::string(ConversionError), "Couldn't locate file in '" + typed + "'");
+    EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"temp.bin"});
+    EXPECT_EQ(ReadFileBytes(workingFile), content);
+  }
+  fs::current_path(before);
+}
+
+// "./" repeated before name: a path of any length to the same file.
+std::string PaddedPath(const std::string& name, std::size_t length) {
+  std::string path = name;
+  while (path.size() + 2 <= length) path = "./" + path;
+  return path;
+}
+
+// A path that names an existing file but does not fit the working buffer.
+TEST_F(Conversion, TypedPathOver263IsRefusedWhole) {
+  Source("stage1.dat", ValidSource(1, 1, {}));
+  const std::string typed = PaddedPath("stage1.dat", 264);
+  ASSERT_EQ(typed.size(), 264u);
+  const fs::path before = fs::current_path();
+  fs::current_path(sources_.path());
+  ExpectCopyFailure(typed);
+  fs::current_path(before);
+}
+
+#ifndef _WIN32
+// Windows' own full-path call refuses any typed path over 259 characters.
+TEST_F(Conversion, TypedPathOf263Converts) {
+  Source("stage01.dat", ValidSource(1, 1, {}));
+  const std::string typed = PaddedPath("stage01.dat", 263);
+  ASSERT_EQ(typed.size(), 263u);
+  const fs::path before = fs::current_path();
+  fs::current_path(sources_.path());
+  const bool converted = ConvertFile(typed.c_str());
+  fs::current_path(before);
+  EXPECT_TRUE(converted) << ConversionError;
+  EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "stage01.dat").string());
+  EXPECT_EQ(Output("stage01.tgr"), ExpectedTgr(1, 1));
+}
+#endif
+
+// An existing source whose full path is length characters long.
+std::string SourceOfFullLength(const TemporaryDirectory& sources, std::size_t length) {
+  const std::size_t padding = length - sources.text().size() - std::string("/x/stage1.dat").size() + 1;
+  const fs::path directory = sources.path() / std::string(padding, 'd');
+  fs::create_directories(directory);
+  const fs::path path = directory / "stage1.dat";
+  WriteFileBytes(path, ValidSource(1, 1, {}));
+  return path.string();
+}
+
+TEST_F(Conversion, FullPathOf259Converts) {
+  const std::string source = SourceOfFullLength(sources_, 259);
+  ASSERT_EQ(source.size(), 259u);
+  EXPECT_TRUE(ConvertFile(source.c_str())) << ConversionError;
+  EXPECT_EQ(std::string(FullSourcePath), source);
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
+}
+
+TEST_F(Conversion, FullPathOf260IsRefused) {
+  const std::string source = SourceOfFullLength(sources_, 260);
+  ASSERT_EQ(source.size(), 260u);
+  ASSERT_FALSE(ReadFileBytes(source).empty());
+  ExpectCopyFailure(source);
+}
+
+TEST_F(Conversion, OutputThatCannotOpenFailsItsSave) {
+  struct SaveCase {
+    const char* blockedName;
+    const char* text;
+  };
+  for (const SaveCase& c : {SaveCase{"stage1.tgr", "Failure saving TGR file"},
+                            SaveCase{"stage1.enl", "Failure saving ENL file"}}) {
+    SCOPED_TRACE(c.blockedName);
+    TemporaryDirectory program;
+    const std::string programText = program.text();
+    ProgramDirectory = programText.c_str();
+    // A directory where the output belongs: it cannot be opened for writing.
+    fs::create_directory(program.path() / c.blockedName);
+    const bool tgrBlocked = std::string(c.blockedName) == "stage1.tgr";
+    if (tgrBlocked) WriteFileBytes(program.path() / "stage1.enl", EarlierEnl);
+    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str()));
+    EXPECT_EQ(std::string(ConversionError), c.text);
+    EXPECT_EQ(FilesIn(program.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+    EXPECT_TRUE(fs::is_directory(program.path() / c.blockedName));
+    if (tgrBlocked) {
+      EXPECT_EQ(ReadFileBytes(program.path() / "stage1.enl"), EarlierEnl);
+    } else {
+      EXPECT_EQ(ReadFileBytes(program.path() / "stage1.tgr"), ExpectedTgr(2, 2));
+    }
+  }
+  ProgramDirectory = programText_.c_str();
+}
+
+#ifndef _WIN32
+// Sources that are no regular file would block or never end: the copy refuses them at once.
+TEST_F(Conversion, FifoFailsTheCopyAtOnce) {
+  const std::string fifo = (sources_.path() / "stage1.dat").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ExpectCopyFailure(fifo);
+}
+
+TEST_F(Conversion, DeviceFailsTheCopyAtOnce) { ExpectCopyFailure("/dev/zero"); }
+#endif
+
+}  // namespace
