@@ -1,0 +1,183 @@
+#include "console_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "screen_model.h"
+
+const std::string Success = "File converted successfully!";
+const std::string EnterKey = "\r";
+// An empty header (14 bytes), a 3 x 2 map, no units.
+const std::string ValidSource = std::string(6, '\0') + "\x11\x11\x22\x22\x33\x44\x44\x44" +
+                                std::string("\x03\x00\x02\x00", 4) + "\x01\x02\x03\x04\x05\x06" +
+                                std::string(2, '\0');
+const std::string ExpectedTgr =
+    std::string("TGR\x10\x03\x00\x02\x00", 8) + "\x01\x02\x03\x04\x05\x06";
+const std::string ExpectedEnl = std::string("ENL\0\0\0\0\0", 8);
+
+namespace {
+
+const std::string Title = "Trevok_2_Tgr";
+const std::string TitleSequence = "\x1b]0;" + Title + "\a";
+const std::string Prompt =
+    "*** Trevok-2-Tgr ***\nType or drag & drop a file path, then press Enter:\n\n>";
+const std::string PressAnyKey = "Press any key to exit...";
+const std::string FailurePrefix = "Error converting file -> ";
+// A first length byte of 32 is too long for the first header text.
+const std::string CorruptedSource = "\x20";
+const std::string BackspaceKey = "\x7f";
+
+// A terminal's output processing turns each newline into CR LF.
+std::string OnTerminal(const std::string& text) {
+  std::string bytes;
+  for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return bytes;
+}
+
+// The bracketed-paste switch is the terminal source's own business, checked
+// on its own; it is taken out before the console text is compared.
+std::string WithoutPasteSwitch(std::string bytes) {
+  for (const std::string sequence : {"\x1b[?2004h", "\x1b[?2004l"}) {
+    for (std::size_t at; (at = bytes.find(sequence)) != std::string::npos;) {
+      bytes.erase(at, sequence.size());
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string ConsoleText(const std::string& echo, const std::string& outcome) {
+  return Prompt + echo + "\n" + outcome + "\n" + "\n\n" + PressAnyKey + "\n";
+}
+
+bool PlaceSources(const RunTree& tree) {
+  return WriteFileBytes(tree.work + "/stage1.dat", ValidSource) &&
+         WriteFileBytes(tree.work + "/broken.dat", CorruptedSource) &&
+         MakeDirectory(tree.work + "/maps dir") &&
+         WriteFileBytes(tree.work + "/maps dir/stage 2.dat", ValidSource);
+}
+
+ProgramRun::~ProgramRun() {
+  FinishRun(run_);
+  RemoveRunTree(tree_);
+}
+
+void ProgramRun::Start(const std::vector<std::string>& arguments) {
+  ASSERT_TRUE(FileExists(kind_.executable))
+      << kind_.executable << " is missing" << kind_.missingHint;
+  ASSERT_TRUE(MakeRunTree(tree_));
+  ASSERT_TRUE(PlaceSources(tree_));
+  const std::string copy = tree_.program + "/" + kind_.executableName;
+  ASSERT_TRUE(CopyExecutable(kind_.executable, copy));
+  Launch launch;
+  launch.arguments = kind_.runner;
+  launch.arguments.push_back(copy);
+  launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+  launch.environment = kind_.environment;
+  launch.workingDirectory = tree_.work;
+  ASSERT_TRUE(StartInTerminal(launch, run_));
+  ASSERT_TRUE(ReadUntil(run_, "\n>", kind_.startMilliseconds))
+      << "no prompt; the console shows:\n" << Shown();
+  // Wine's console takes its terminal out of echo only a moment after the
+  // prompt shows; keys typed before would be echoed by the terminal too.
+  ASSERT_TRUE(WaitForRawInput(run_, kind_.stepMilliseconds))
+      << "the terminal stays in canonical mode or echo at the prompt";
+}
+
+void ProgramRun::Type(const std::string& keys) {
+  TypeKeys(run_, keys, kind_.keyPauseMilliseconds);
+}
+
+void ProgramRun::PasteBytes(const std::string& bytes) {
+  Paste(run_, bytes);
+}
+
+void ProgramRun::ExpectOutcomeThenKeyEnds() {
+  ASSERT_TRUE(ReadUntil(run_, PressAnyKey, kind_.stepMilliseconds))
+      << "no outcome; the console shows:\n" << Shown();
+  // Neither the release of Enter nor this second may end the final wait.
+  ReadFor(run_, 1000);
+  ASSERT_FALSE(HasExited(run_)) << "ended before a key was pressed";
+  const std::string beforeKey = run_.output;
+  TypeKeys(run_, "x", 0);
+  ASSERT_TRUE(WaitForExit(run_, kind_.stepMilliseconds)) << "a key did not end the run";
+  EXPECT_EQ(run_.exitStatus, 1);
+  if (kind_.exactBytes) {
+    EXPECT_EQ(WithoutPasteSwitch(run_.output.substr(beforeKey.size())), "")
+        << "written after the key";
+  } else {
+    EXPECT_EQ(RenderScreen(run_.output).text, RenderScreen(beforeKey).text)
+        << "the screen changed after the key";
+  }
+}
+
+void ProgramRun::ExpectConsole(const std::string& text) {
+  if (kind_.exactBytes) {
+    EXPECT_EQ(WithoutPasteSwitch(run_.output), TitleSequence + OnTerminal(text));
+    return;
+  }
+  const Screen screen = RenderScreen(run_.output);
+  EXPECT_EQ(screen.text, RenderScreen(OnTerminal(text)).text)
+      << "drawn by " << testing::PrintToString(run_.output);
+  EXPECT_EQ(screen.title, Title);
+}
+
+void ProgramRun::ExpectProgramFiles(std::vector<std::string> names) {
+  names.push_back(kind_.executableName);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(DirectoryEntries(tree_.program), names);
+}
+
+void ProgramRun::ExpectConvertedFiles(const std::string& baseName) {
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(tree_.program + "/" + baseName + ".tgr", bytes));
+  EXPECT_EQ(bytes, ExpectedTgr);
+  ASSERT_TRUE(ReadFileBytes(tree_.program + "/" + baseName + ".enl", bytes));
+  EXPECT_EQ(bytes, ExpectedEnl);
+}
+
+std::string ProgramRun::Shown() {
+  return kind_.exactBytes ? testing::PrintToString(run_.output) : RenderScreen(run_.output).text;
+}
+
+void PrintTo(const ConsoleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<ConsoleCase> ConsoleCases() {
+  return {
+      {"Converts", {}, "stage1.dat" + EnterKey, "stage1.dat", Success,
+       {"stage1.enl", "stage1.tgr"}},
+      {"BackspaceAndQuotes",
+       {},
+       BackspaceKey + "\"maps dir/stagx" + BackspaceKey + "e 2.dat\"" + EnterKey,
+       "maps dir/stagx\b \be 2.dat",
+       Success,
+       {"stage 2.enl", "stage 2.tgr"}},
+      {"MissingFile", {}, "nothere.dat" + EnterKey, "nothere.dat",
+       FailurePrefix + "Couldn't locate file in 'nothere.dat'", {}},
+      {"CorruptedFile", {}, "broken.dat" + EnterKey, "broken.dat",
+       FailurePrefix + "Invalid or corrupted Trevok file", {}},
+      {"EmptyLine", {}, EnterKey, "", FailurePrefix + "Couldn't locate file in ''", {}},
+      {"CommandLineIgnored", {"stage1.dat"}, "nothere.dat" + EnterKey, "nothere.dat",
+       FailurePrefix + "Couldn't locate file in 'nothere.dat'", {}},
+  };
+}
+
+void RunConsoleCase(const ProgramKind& kind, const ConsoleCase& c) {
+  ProgramRun program(kind);
+  ASSERT_NO_FATAL_FAILURE(program.Start(c.arguments));
+  program.Type(c.keys);
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(ConsoleText(c.echo, c.outcome));
+  program.ExpectProgramFiles(c.outputs);
+  if (!c.outputs.empty()) {
+    const std::string& output = c.outputs[0];
+    program.ExpectConvertedFiles(output.substr(0, output.rfind('.')));
+  }
+  std::string source;
+  ASSERT_TRUE(ReadFileBytes(program.Tree().work + "/stage1.dat", source));
+  EXPECT_EQ(source, ValidSource) << "the source was changed";
+}

@@ -1,0 +1,85 @@
+// One run of the built program as a user meets it: started in a terminal of
+// its own from a fresh program directory, typed into key by key, its console
+// text, exit status and program directory checked. The native program's bytes
+// are checked exactly; the Windows program's screen, as Wine's console draws
+// it with sequences of its own.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "program_directory.h"
+#include "pty_driver.h"
+
+extern const std::string Success;
+extern const std::string EnterKey;
+// A valid source and the outputs it gives.
+extern const std::string ValidSource;
+extern const std::string ExpectedTgr;
+extern const std::string ExpectedEnl;
+
+// What the program writes around the echo of the path, with "\n" for newlines.
+std::string ConsoleText(const std::string& echo, const std::string& outcome);
+
+// How one kind of build is started and how its console is judged.
+struct ProgramKind {
+  std::string executable;           // as built
+  std::string executableName;       // its copy in the program directory
+  std::vector<std::string> runner;  // what starts it, before its path
+  std::vector<std::string> environment;
+  std::string missingHint;  // how to get the executable when it is not there
+  int keyPauseMilliseconds;
+  int startMilliseconds;
+  int stepMilliseconds;
+  bool exactBytes;
+};
+
+// The sources every run can reach from its working directory.
+bool PlaceSources(const RunTree& tree);
+
+class ProgramRun {
+ public:
+  explicit ProgramRun(const ProgramKind& kind) : kind_(kind) {}
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // Makes the tree, starts the program and waits for the prompt with the
+  // terminal ready for keys; use under ASSERT_NO_FATAL_FAILURE.
+  void Start(const std::vector<std::string>& arguments = {});
+  void Type(const std::string& keys);
+  void PasteBytes(const std::string& bytes);
+  // The outcome shows; the program goes on waiting, ends on a key, with 1.
+  void ExpectOutcomeThenKeyEnds();
+  void ExpectConsole(const std::string& text);
+  // The program directory holds the executable and exactly these files.
+  void ExpectProgramFiles(std::vector<std::string> names);
+  void ExpectConvertedFiles(const std::string& baseName);
+
+  TerminalRun& Terminal() { return run_; }
+  const RunTree& Tree() const { return tree_; }
+
+ private:
+  std::string Shown();
+
+  ProgramKind kind_;
+  RunTree tree_;
+  TerminalRun run_;
+};
+
+struct ConsoleCase {
+  const char* name;
+  std::vector<std::string> arguments;  // on the command line, never read
+  std::string keys;
+  std::string echo;
+  std::string outcome;
+  std::vector<std::string> outputs;  // in the program directory, besides the executable
+};
+
+// Names the case in test reports, in place of its bytes.
+void PrintTo(const ConsoleCase& c, std::ostream* os);
+
+// Alike for both builds: success, failures, the empty line, editing, the command line.
+std::vector<ConsoleCase> ConsoleCases();
+void RunConsoleCase(const ProgramKind& kind, const ConsoleCase& c);

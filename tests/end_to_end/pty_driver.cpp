@@ -1,0 +1,244 @@
+#include "pty_driver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Reads what is there within the time; false once the other side is closed.
+bool ReadSome(int file, std::string& output, int timeoutMilliseconds) {
+  pollfd ready{file, POLLIN, 0};
+  const int polled = poll(&ready, 1, timeoutMilliseconds);
+  if (polled < 0) return errno == EINTR;
+  if (polled == 0) return true;
+  char buffer[4096];
+  const ssize_t got = read(file, buffer, sizeof buffer);
+  if (got < 0) return errno == EINTR || errno == EAGAIN;
+  if (got == 0) return false;  // end of a pipe; a closed terminal gives EIO instead
+  output.append(buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
+bool ReapIfEnded(pid_t pid, bool& exited, int& exitStatus) {
+  if (exited) return true;
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) != pid) return false;
+  exited = true;
+  exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return true;
+}
+
+// Kills the program and everything it started in its own group, and reaps it.
+void KillGroup(pid_t pid, bool& exited, int& exitStatus) {
+  if (exited || pid <= 0) return;
+  kill(-pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  exited = true;
+  exitStatus = -1;
+}
+
+struct ChildImage {
+  std::vector<std::string> environmentText;
+  std::vector<char*> arguments;
+  std::vector<char*> environment;
+};
+
+// Built before the fork, so the child only switches its files and executes.
+void PrepareImage(const Launch& launch, ChildImage& image) {
+  for (char** entry = environ; *entry != nullptr; ++entry) image.environmentText.push_back(*entry);
+  for (const std::string& added : launch.environment) {
+    const std::string name = added.substr(0, added.find('=') + 1);
+    for (std::string& existing : image.environmentText) {
+      if (existing.compare(0, name.size(), name) == 0) existing.clear();
+    }
+    image.environmentText.push_back(added);
+  }
+  for (const std::string& argument : launch.arguments) {
+    image.arguments.push_back(const_cast<char*>(argument.c_str()));
+  }
+  image.arguments.push_back(nullptr);
+  for (std::string& entry : image.environmentText) {
+    if (!entry.empty()) image.environment.push_back(entry.data());
+  }
+  image.environment.push_back(nullptr);
+}
+
+[[noreturn]] void ExecuteChild(const Launch& launch, ChildImage& image) {
+  if (!launch.workingDirectory.empty() && chdir(launch.workingDirectory.c_str()) != 0) _exit(126);
+  execve(image.arguments[0], image.arguments.data(), image.environment.data());
+  _exit(127);
+}
+
+}  // namespace
+
+bool StartInTerminal(const Launch& launch, TerminalRun& run) {
+  ChildImage image;
+  PrepareImage(launch, image);
+  winsize size{};
+  size.ws_row = TerminalRows;
+  size.ws_col = TerminalColumns;
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
+  tcgetattr(slave, &run.initialModes);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(master);
+    close(slave);
+    return false;
+  }
+  if (pid == 0) {
+    close(master);
+    if (login_tty(slave) != 0) _exit(125);  // new session: its group is the child's pid
+    ExecuteChild(launch, image);
+  }
+  close(slave);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  run.pid = pid;
+  run.master = master;
+  return true;
+}
+
+bool ReadUntil(TerminalRun& run, const std::string& text, int timeoutMilliseconds) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  while (run.output.find(text) == std::string::npos) {
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0 || !ReadSome(run.master, run.output, left)) {
+      return run.output.find(text) != std::string::npos;
+    }
+  }
+  return true;
+}
+
+void ReadFor(TerminalRun& run, int milliseconds) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (int left = milliseconds; left > 0; left = MillisecondsLeft(deadline)) {
+    if (!ReadSome(run.master, run.output, left)) return;
+  }
+}
+
+bool WaitForRawInput(TerminalRun& run, int timeoutMilliseconds) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  for (;;) {
+    termios modes{};
+    // The master side reports the modes of the terminal that the program has.
+    if (tcgetattr(run.master, &modes) == 0 && (modes.c_lflag & (ICANON | ECHO)) == 0) return true;
+    if (MillisecondsLeft(deadline) == 0) return false;
+    ReadFor(run, 10);
+  }
+}
+
+void TypeKeys(TerminalRun& run, const std::string& keys, int pauseMilliseconds) {
+  for (char key : keys) {
+    if (write(run.master, &key, 1) != 1) return;
+    ReadFor(run, pauseMilliseconds);
+  }
+}
+
+void Paste(TerminalRun& run, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(run.master, bytes.data() + done, bytes.size() - done);
+    if (written <= 0) return;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+bool HasExited(TerminalRun& run) {
+  return ReapIfEnded(run.pid, run.exited, run.exitStatus);
+}
+
+bool WaitForExit(TerminalRun& run, int timeoutMilliseconds) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  while (!HasExited(run)) {
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) {
+      KillGroup(run.pid, run.exited, run.exitStatus);
+      return false;
+    }
+    // A closed terminal reads at once as closed: sleep in the poll of nothing instead.
+    if (!ReadSome(run.master, run.output, left < 20 ? left : 20)) poll(nullptr, 0, 20);
+  }
+  ReadFor(run, 200);  // what the program wrote last, still in the terminal
+  return true;
+}
+
+void FinishRun(TerminalRun& run) {
+  KillGroup(run.pid, run.exited, run.exitStatus);
+  if (run.master >= 0) close(run.master);
+  run.master = -1;
+}
+
+bool RunWithPipes(const Launch& launch, const std::string& input, int timeoutMilliseconds,
+                  PipedRun& run) {
+  ChildImage image;
+  PrepareImage(launch, image);
+  int toChild[2];
+  int fromChild[2];
+  if (pipe(toChild) != 0) return false;
+  if (pipe(fromChild) != 0) {
+    close(toChild[0]);
+    close(toChild[1]);
+    return false;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    dup2(toChild[0], STDIN_FILENO);
+    dup2(fromChild[1], STDOUT_FILENO);
+    dup2(fromChild[1], STDERR_FILENO);
+    close(toChild[0]);
+    close(toChild[1]);
+    close(fromChild[0]);
+    close(fromChild[1]);
+    ExecuteChild(launch, image);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  if (pid < 0) {
+    close(toChild[1]);
+    close(fromChild[0]);
+    return false;
+  }
+  setpgid(pid, pid);
+  // Small enough for the pipe's buffer: the write cannot block on the child.
+  const bool written =
+      write(toChild[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
+  close(toChild[1]);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  bool open = true;
+  while (open || !ReapIfEnded(pid, run.exited, run.exitStatus)) {
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) {
+      KillGroup(pid, run.exited, run.exitStatus);
+      close(fromChild[0]);
+      return false;
+    }
+    if (open) {
+      open = ReadSome(fromChild[0], run.output, left);
+    } else {
+      poll(nullptr, 0, left < 20 ? left : 20);
+    }
+  }
+  close(fromChild[0]);
+  return written;
+}

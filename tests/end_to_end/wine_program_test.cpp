@@ -1,0 +1,48 @@
+// trevok2tgr.exe, built by the windows build, under Wine in a terminal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "console_session.h"
+
+namespace {
+
+ProgramKind WindowsProgram() {
+  return {TREVOK_WINDOWS_EXE,
+          "trevok2tgr.exe",
+          {TREVOK_WINE},
+          {"WINEPREFIX=" TREVOK_WINE_PREFIX, "WINEDEBUG=-all"},
+          ": build the windows preset first (make test does; or cmake --preset windows && "
+          "cmake --build --preset windows)",
+          60,
+          90000,
+          30000,
+          false};
+}
+
+// Wine makes its prefix on first use; that takes long, so it is done once.
+class WineConsole : public testing::TestWithParam<ConsoleCase> {
+ public:
+  static void SetUpTestSuite() {
+    if (FileExists(TREVOK_WINE_PREFIX "/system.reg")) return;
+    Launch boot;
+    boot.arguments = {TREVOK_WINE, "wineboot", "-i"};
+    boot.environment = WindowsProgram().environment;
+    PipedRun run;
+    if (!RunWithPipes(boot, "", 180000, run)) {
+      std::fprintf(stderr, "wineboot did not finish:\n%s\n", run.output.c_str());
+    }
+  }
+};
+
+TEST_P(WineConsole, ShowsTextAndLeavesFiles) {
+  ASSERT_TRUE(FileExists(TREVOK_WINE)) << TREVOK_WINE << " is missing: install wine64";
+  RunConsoleCase(WindowsProgram(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WineConsole, testing::ValuesIn(ConsoleCases()),
+                         [](const testing::TestParamInfo<ConsoleCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
