@@ -41,9 +41,10 @@ void ApplyRawModes() {
   WriteSequence(BracketedPasteOn, sizeof BracketedPasteOn - 1);
 }
 
+// The modes first: they come back even if a stalled terminal blocks the write.
 void ApplyOwnModes() {
-  WriteSequence(BracketedPasteOff, sizeof BracketedPasteOff - 1);
   tcsetattr(TerminalDescriptor, TCSANOW, &OwnModes);
+  WriteSequence(BracketedPasteOff, sizeof BracketedPasteOff - 1);
 }
 
 // Restores the terminal, then dies of the signal by its default action

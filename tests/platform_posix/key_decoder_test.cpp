@@ -1,0 +1,174 @@
+#include "platform/posix/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One expected key-down event: its character and its virtual-key code.
+struct Key {
+  char character;
+  uint16_t code;
+  bool operator==(const Key& other) const {
+    return character == other.character && code == other.code;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Key& key) {
+  return out << "{char 0x" << std::hex << (static_cast<unsigned>(key.character) & 0xFF)
+             << ", key 0x" << key.code << std::dec << '}';
+}
+
+const Key Enter{0x0D, 0x0D};
+const Key Sequence{0, 0};
+const Key EscapeKey{0x1B, 0x1B};
+
+std::vector<Key> Typed(const std::string& text) {
+  std::vector<Key> keys;
+  for (const char c : text) keys.push_back(Key{c, 0});
+  return keys;
+}
+
+std::vector<Key> Join(std::initializer_list<std::vector<Key>> parts) {
+  std::vector<Key> keys;
+  for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+  return keys;
+}
+
+// Feeds the bytes the way the input source does, taking every decoded event
+// before the next byte; optionally the input then pauses past its patience.
+std::vector<Key> Decode(KeyDecoder& decoder, const std::string& bytes, bool pause) {
+  std::vector<Key> keys;
+  const auto drain = [&] {
+    InputRecord event{};
+    while (TakeDecodedEvent(decoder, event)) {
+      EXPECT_EQ(event.EventType, KeyEventType);
+      EXPECT_EQ(event.Event.KeyEvent.bKeyDown, 1);
+      EXPECT_EQ(event.Event.KeyEvent.wRepeatCount, 1);
+      keys.push_back(Key{event.Event.KeyEvent.uChar.AsciiChar, event.Event.KeyEvent.wVirtualKeyCode});
+    }
+  };
+  for (const char c : bytes) {
+    drain();
+    DecodeByte(decoder, static_cast<unsigned char>(c));
+  }
+  drain();
+  if (pause) {
+    FinishPendingInput(decoder);
+    drain();
+  }
+  return keys;
+}
+
+struct DecoderCase {
+  const char* name;
+  std::string bytes;
+  bool pause;
+  std::vector<Key> keys;
+};
+
+std::ostream& operator<<(std::ostream& out, const DecoderCase& c) {
+  return out << c.name;
+}
+
+class KeyDecoding : public testing::TestWithParam<DecoderCase> {
+ protected:
+  void SetUp() override { ResetKeyDecoder(*decoder); }
+  std::unique_ptr<KeyDecoder> decoder = std::make_unique<KeyDecoder>();
+};
+
+TEST_P(KeyDecoding, GivesTheKeysInOrder) {
+  const DecoderCase& c = GetParam();
+  EXPECT_EQ(Decode(*decoder, c.bytes, c.pause), c.keys);
+  EXPECT_EQ(PendingInputPatience(*decoder), -1) << "something still waits";
+}
+
+const char* const QuotedDrop = "\x1b[200~'/home/u/My Maps/stage 2.dat' \x1b[201~";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, KeyDecoding,
+    testing::Values(
+        DecoderCase{"CarriageReturn", "\r", false, {Enter}},
+        DecoderCase{"LineFeed", "\n", false, {Enter}},
+        DecoderCase{"Delete", "\x7f", false, {Key{0x7F, 0x08}}},
+        DecoderCase{"BackspaceByte", "\b", false, {Key{0x08, 0x08}}},
+        DecoderCase{"Printable", "a ~", false, Typed("a ~")},
+        DecoderCase{"OtherControls", std::string("\t\x01\x03\x00", 4), false,
+                    Typed(std::string("\t\x01\x03\x00", 4))},
+        DecoderCase{"HighBytes", "\xc3\xa9\xff\x80", false, Typed("\xc3\xa9\xff\x80")},
+        DecoderCase{"ArrowBetweenLetters", "a\x1b[Db", false, Join({Typed("a"), {Sequence}, Typed("b")})},
+        DecoderCase{"DeleteKey", "\x1b[3~", false, {Sequence}},
+        DecoderCase{"HomeEnd", "\x1b[H\x1b[F\x1b[1~\x1b[4~", false, {Sequence, Sequence, Sequence, Sequence}},
+        DecoderCase{"FunctionKeys", "\x1bOP\x1b[15~\x1b[24~", false, {Sequence, Sequence, Sequence}},
+        DecoderCase{"ModifiedArrow", "\x1b[1;5C", false, {Sequence}},
+        DecoderCase{"ManyParameters", "\x1b[1;2;3;4;5;6;7;8;9~x", false, Join({{Sequence}, Typed("x")})},
+        DecoderCase{"ApplicationArrows", "\x1bOA\x1bOB", false, {Sequence, Sequence}},
+        DecoderCase{"LoneEscapeAfterPause", "\x1b", true, {EscapeKey}},
+        DecoderCase{"EscapeThenLetter", "\x1bx", false, Join({{EscapeKey}, Typed("x")})},
+        DecoderCase{"EscapeThenEnter", "\x1b\r", false, {EscapeKey, Enter}},
+        DecoderCase{"TwoEscapesThenArrow", "\x1b\x1b[A", false, {EscapeKey, Sequence}},
+        DecoderCase{"SequenceCutByEnter", "\x1b[1\r", false, {Sequence, Enter}},
+        DecoderCase{"SequenceCutByEscape", "\x1b[\x1b[B", false, {Sequence, Sequence}},
+        DecoderCase{"SingleShiftCutByDelete", "\x1bO\x7f", false, {Sequence, Key{0x7F, 0x08}}},
+        DecoderCase{"UnfinishedSequenceAfterPause", "\x1b[12", true, {Sequence}},
+        DecoderCase{"PasteEndOutsidePaste", "\x1b[201~", false, {Sequence}},
+        DecoderCase{"OtherTwoHundredsAreKeys", "\x1b[2000~\x1b[200x", false, {Sequence, Sequence}},
+        // Bracketed pastes.
+        DecoderCase{"QuotedDropIsItsPath", QuotedDrop, false, Typed("/home/u/My Maps/stage 2.dat")},
+        DecoderCase{"EscapedDrop", "\x1b[200~/home/u/My\\ Maps/a.dat\x1b[201~", false,
+                    Typed("/home/u/My Maps/a.dat")},
+        DecoderCase{"UriDrop", "\x1b[200~file:///home/u/My%20Maps/a%25.dat\x1b[201~", false,
+                    Typed("/home/u/My Maps/a%.dat")},
+        DecoderCase{"DropThenEnter", std::string(QuotedDrop) + "\r", false,
+                    Join({Typed("/home/u/My Maps/stage 2.dat"), {Enter}})},
+        DecoderCase{"KeysAroundDrop", std::string("x\x1b[A") + QuotedDrop + "\x7f", false,
+                    Join({Typed("x"), {Sequence}, Typed("/home/u/My Maps/stage 2.dat"), {Key{0x7F, 0x08}}})},
+        DecoderCase{"LinesPastedAsTyped", "\x1b[200~ab\ncd\r\n\x1b[201~", false,
+                    Join({Typed("ab"), {Enter}, Typed("cd"), {Enter, Enter}})},
+        DecoderCase{"TwoPathsPastedAsTyped", "\x1b[200~'/a' '/b'\x1b[201~", false, Typed("'/a' '/b'")},
+        DecoderCase{"DeleteInPasteIsTyped", "\x1b[200~ab\x7f\x1b[201~", false,
+                    Join({Typed("ab"), {Key{0x7F, 0x08}}})},
+        DecoderCase{"EscapeInPasteIsTyped", "\x1b[200~a\x1b[Ab\x1b[201~", false, Typed("a\x1b[Ab")},
+        DecoderCase{"PartEndMarkerInPaste", "\x1b[200~a\x1b[201x\x1b\x1b[201~", false,
+                    Typed("a\x1b[201x\x1b")},
+        DecoderCase{"EmptyPaste", "\x1b[200~\x1b[201~", false, {}},
+        DecoderCase{"UnendedPasteAfterPauseIsTyped", "\x1b[200~'/a b'\x1b[20", true, Typed("'/a b'\x1b[20")}),
+    [](const testing::TestParamInfo<DecoderCase>& info) { return std::string(info.param.name); });
+
+class LongPaste : public KeyDecoding {};
+
+// A paste longer than can be collected is never cut short: every byte is a key.
+TEST_F(LongPaste, IsDeliveredWholeAsTyped) {
+  for (const std::size_t length : {PasteCapacity, PasteCapacity + 1, 3 * PasteCapacity + 7}) {
+    std::string text = "'/";
+    while (text.size() < length - 1) text += static_cast<char>('a' + text.size() % 26);
+    text += "'";
+    ResetKeyDecoder(*decoder);
+    const std::vector<Key> keys = Decode(*decoder, "\x1b[200~" + text + "\x1b[201~z", false);
+    const std::vector<Key> expected = length <= PasteCapacity
+                                          ? Typed(text.substr(1, text.size() - 2) + "z")
+                                          : Typed(text + "z");
+    EXPECT_EQ(keys, expected) << "paste of " << length << " bytes";
+  }
+}
+
+TEST_F(LongPaste, CutInsideItsEndMarkerAtTheBoundaryStaysWhole) {
+  std::string text(PasteCapacity - 2, 'q');
+  text += "\x1b[20";  // part of an end marker crossing the capacity, then more text
+  text += "ab";
+  const std::vector<Key> keys = Decode(*decoder, "\x1b[200~" + text + "\x1b[201~", false);
+  EXPECT_EQ(keys, Typed(text));
+}
+
+TEST_F(LongPaste, PatienceIsLongerInsideAPasteThanAfterAnEscape) {
+  Decode(*decoder, "\x1b", false);
+  EXPECT_EQ(PendingInputPatience(*decoder), EscapePatienceMilliseconds);
+  ResetKeyDecoder(*decoder);
+  Decode(*decoder, "\x1b[200~abc", false);
+  EXPECT_EQ(PendingInputPatience(*decoder), PastePatienceMilliseconds);
+}
+
+}  // namespace

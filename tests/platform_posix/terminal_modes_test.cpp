@@ -1,0 +1,254 @@
+#include "platform/posix/terminal_modes.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/posix/key_event_input.h"
+
+namespace {
+
+// The terminal as the child holding it sees it.
+int HeldTerminal = -1;
+
+const std::string PasteOn = "\x1b[?2004h";
+const std::string PasteOff = "\x1b[?2004l";
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag;
+}
+
+bool IsRaw(const termios& modes) {
+  return (modes.c_lflag & (ICANON | ECHO | IEXTEN)) == 0 && (modes.c_iflag & ICRNL) == 0 &&
+         (modes.c_lflag & ISIG) != 0 && (modes.c_oflag & OPOST) != 0 &&
+         (modes.c_oflag & ONLCR) != 0;
+}
+
+// A real pseudo-terminal; the test plays the terminal at the master side.
+class TerminalModes : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(terminal, &ownModes), 0);
+    ASSERT_FALSE(IsRaw(ownModes)) << "a new pseudo-terminal starts in canonical mode";
+  }
+  void TearDown() override {
+    ReleaseTerminal();
+    close(terminal);
+    close(master);
+  }
+  termios Modes() {
+    termios modes{};
+    EXPECT_EQ(tcgetattr(terminal, &modes), 0);
+    return modes;
+  }
+  // What the program wrote to the terminal, up to and including the text
+  // awaited; empty when it did not come within a few seconds.
+  std::string ReadUntil(const std::string& awaited) {
+    std::string seen;
+    while (seen.find(awaited) == std::string::npos) {
+      pollfd ready{master, POLLIN, 0};
+      if (poll(&ready, 1, 5000) <= 0) return "";
+      char bytes[256];
+      const ssize_t count = read(master, bytes, sizeof bytes);
+      if (count <= 0) return "";
+      seen.append(bytes, static_cast<std::size_t>(count));
+    }
+    return seen;
+  }
+
+  int master = -1;
+  int terminal = -1;
+  termios ownModes{};
+};
+
+TEST_F(TerminalModes, HoldingSetsRawInputAndPasteReleasingRestoresBoth) {
+  ASSERT_TRUE(HoldTerminal(terminal));
+  EXPECT_TRUE(IsRaw(Modes()));
+  EXPECT_EQ(ReadUntil(PasteOn), PasteOn);
+  ReleaseTerminal();
+  EXPECT_TRUE(SameModes(Modes(), ownModes));
+  EXPECT_EQ(ReadUntil(PasteOff), PasteOff);
+}
+
+TEST_F(TerminalModes, APipeIsNoTerminalAndIsLeftAlone) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  EXPECT_FALSE(HoldTerminal(ends[0]));
+  close(ends[0]);
+  close(ends[1]);
+}
+
+TEST_F(TerminalModes, TypedKeysArriveAtOnceUntranslatedAndUnechoed) {
+  ASSERT_TRUE(HoldTerminal(terminal));
+  ASSERT_EQ(ReadUntil(PasteOn), PasteOn);
+  ASSERT_EQ(write(master, "a\r", 2), 2);
+  // Canonical mode would hold these back until a line ended.
+  pollfd ready{terminal, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 5000), 1);
+  char bytes[2];
+  ASSERT_EQ(read(terminal, bytes, 2), 2);
+  EXPECT_EQ(std::string(bytes, 2), "a\r");
+  ASSERT_EQ(write(terminal, "Z\n", 2), 2);
+  // No echo came before the program's own output, and its newline still ends a line.
+  EXPECT_EQ(ReadUntil("Z\r\n"), "Z\r\n");
+}
+
+TEST_F(TerminalModes, KeysFromTheTerminalBecomeEvents) {
+  ASSERT_TRUE(HoldTerminal(terminal));
+  auto input = std::make_unique<KeyEventInput>();
+  StartKeyEventInput(*input, terminal);
+  const InputSource source = KeyEventInputSource(*input);
+  const std::string typed = "x\x1b[D\x1b[200~'/a b.dat' \x1b[201~\r";
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  std::string characters;
+  for (int i = 0; i < 11; ++i) {
+    ASSERT_TRUE(source.waitForEvent(source.context, InfiniteWait));
+    InputRecord event{};
+    source.readEvent(source.context, event);
+    characters += event.Event.KeyEvent.uChar.AsciiChar;
+  }
+  EXPECT_EQ(characters, std::string("x\0/a b.dat\r", 11));
+}
+
+// The program's side of each way out runs in a child, as the real program would.
+class TerminalModesOnTheWayOut : public TerminalModes {
+ protected:
+  void TearDown() override {
+    if (holder > 0) {
+      kill(holder, SIGKILL);
+      waitpid(holder, nullptr, 0);
+    }
+    TerminalModes::TearDown();
+  }
+  // Starts a child that holds the terminal and then waits; returns when it holds it.
+  pid_t StartHolder(bool controllingTerminal, void (*afterHold)()) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    HeldTerminal = terminal;
+    holder = fork();
+    if (holder == 0) {
+      close(ready[0]);
+      close(master);
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP}) signal(s, SIG_DFL);
+      if (controllingTerminal) {
+        setsid();
+        ioctl(terminal, TIOCSCTTY, 0);
+      } else {
+        setpgid(0, 0);  // a group of its own, not orphaned: Ctrl-Z can stop it
+      }
+      if (!HoldTerminal(terminal)) _exit(3);
+      if (write(ready[1], "R", 1) != 1) _exit(4);
+      if (afterHold != nullptr) afterHold();
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1) << "the child could not hold the terminal";
+    close(ready[0]);
+    EXPECT_EQ(ReadUntil(PasteOn), PasteOn);
+    EXPECT_TRUE(IsRaw(Modes()));
+    return holder;
+  }
+  int WaitForEnd(pid_t child) {
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    holder = -1;
+    return status;
+  }
+
+  pid_t holder = -1;
+};
+
+class FatalSignal : public TerminalModesOnTheWayOut, public testing::WithParamInterface<int> {};
+
+TEST_P(FatalSignal, RestoresTheTerminalThenDiesOfTheSignal) {
+  const int signalNumber = GetParam();
+  const pid_t child = StartHolder(false, nullptr);
+  ASSERT_EQ(kill(child, signalNumber), 0);
+  const int status = WaitForEnd(child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), signalNumber);
+  EXPECT_TRUE(SameModes(Modes(), ownModes));
+  EXPECT_NE(ReadUntil(PasteOff), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
+                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT,
+                                         SIGPIPE, SIGBUS),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+TEST_F(TerminalModesOnTheWayOut, CtrlCTypedAtTheTerminalStillInterrupts) {
+  const pid_t child = StartHolder(true, nullptr);
+  ASSERT_EQ(write(master, "\x03", 1), 1);
+  const int status = WaitForEnd(child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_TRUE(SameModes(Modes(), ownModes));
+  EXPECT_NE(ReadUntil(PasteOff), "");
+}
+
+TEST_F(TerminalModesOnTheWayOut, ExitWithoutReleaseRestores) {
+  const pid_t child = StartHolder(false, [] {
+    char key = 0;
+    if (read(HeldTerminal, &key, 1) == 1) std::exit(1);
+  });
+  ASSERT_EQ(write(master, "q", 1), 1);
+  const int status = WaitForEnd(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_TRUE(SameModes(Modes(), ownModes));
+  EXPECT_NE(ReadUntil(PasteOff), "");
+}
+
+TEST_F(TerminalModesOnTheWayOut, CtrlZRestoresWhileStoppedAndRawModeComesBack) {
+  const pid_t child = StartHolder(false, nullptr);
+  ASSERT_EQ(kill(child, SIGTSTP), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(SameModes(Modes(), ownModes));
+  EXPECT_NE(ReadUntil(PasteOff), "");
+  ASSERT_EQ(kill(child, SIGCONT), 0);
+  EXPECT_NE(ReadUntil(PasteOn), "");
+  EXPECT_TRUE(IsRaw(Modes()));
+  // And the next way out still restores.
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  status = WaitForEnd(child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(SameModes(Modes(), ownModes));
+}
+
+TEST_F(TerminalModesOnTheWayOut, ContinuedAfterAnyStopRawModeComesBack) {
+  const pid_t child = StartHolder(false, nullptr);
+  ASSERT_EQ(kill(child, SIGSTOP), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  // The shell puts its own modes back while the program is stopped.
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &ownModes), 0);
+  ASSERT_EQ(kill(child, SIGCONT), 0);
+  EXPECT_NE(ReadUntil(PasteOn), "");
+  EXPECT_TRUE(IsRaw(Modes()));
+  // And the next way out still restores.
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  status = WaitForEnd(child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(SameModes(Modes(), ownModes));
+}
+
+}  // namespace
