@@ -65,6 +65,7 @@ int RunProgram() {
   const bool outputReopened = OpenConsole();
   SetConsoleTitleText("Trevok_2_Tgr");
   std::fputs("*** Trevok-2-Tgr ***\n", stdout);
+  std::fflush(stdout);
   std::fputs("Type or drag & drop a file path, then press Enter:\n\n>", stdout);
   RunConsole();
   CloseConsole(outputReopened);
