@@ -1,6 +1,5 @@
 #include "platform/posix/key_event_input.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
