@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "conversion/conversion_driver.h"
-#include "tests/source_bytes/source_bytes.h"
+#include "tests/source_bytes/sectioned_source.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ bool Prepare() {
   ProgramDirectoryText = directory;
   ProgramDirectory = ProgramDirectoryText.c_str();
   SourcePath = ProgramDirectoryText + "/stage1.dat";
-  const SourceBytes source = BuildFullCapacitySource();
+  const SectionedSource source = FullCapacitySource();
   SourceSize = source.bytes.size();
   if (!WriteWhole(SourcePath, reinterpret_cast<const char*>(source.bytes.data()), SourceSize)) {
     return false;

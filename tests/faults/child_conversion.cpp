@@ -1,0 +1,62 @@
+#include "tests/faults/child_conversion.h"
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "conversion/conversion_driver.h"
+
+namespace {
+
+constexpr unsigned NobodyId = 65534;
+
+bool WriteAll(int file, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(file, bytes, size);
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+ChildConversion ConvertInChild(const std::string& typedPath, const std::function<bool()>& prepare) {
+  ChildConversion outcome{false, false, ""};
+  int channel[2];
+  if (pipe(channel) != 0) return outcome;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    if (!prepare()) _exit(2);
+    const char converted = ConvertFile(typedPath.c_str()) ? 1 : 0;
+    const bool reported = WriteAll(channel[1], &converted, 1) &&
+                          WriteAll(channel[1], ConversionError, std::strlen(ConversionError));
+    _exit(reported ? 0 : 3);
+  }
+  close(channel[1]);
+  std::string report;
+  char buffer[512];
+  ssize_t got;
+  while ((got = read(channel[0], buffer, sizeof buffer)) > 0) report.append(buffer, got);
+  close(channel[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return outcome;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty()) return outcome;
+  outcome.finished = true;
+  outcome.converted = report[0] == 1;
+  outcome.error = report.substr(1);
+  return outcome;
+}
+
+bool BecomeUnprivilegedUser() {
+  if (geteuid() != 0) return true;
+  return setgroups(0, nullptr) == 0 && setgid(NobodyId) == 0 && setuid(NobodyId) == 0;
+}
+
+unsigned UnprivilegedUserId() {
+  return geteuid() == 0 ? NobodyId : geteuid();
+}

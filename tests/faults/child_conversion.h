@@ -1,0 +1,21 @@
+// ConvertFile in a forked child, so a test can give it a file-size limit or
+// another user without touching the test process itself.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct ChildConversion {
+  bool finished;  // the child prepared, converted and reported
+  bool converted;
+  std::string error;  // ConversionError after a failed conversion
+};
+
+// prepare runs in the child before the conversion; false ends the child unreported.
+ChildConversion ConvertInChild(const std::string& typedPath, const std::function<bool()>& prepare);
+
+// For prepare: the rest of the child runs as an unprivileged user; when the
+// tests do not run as root they already are one and nothing changes.
+bool BecomeUnprivilegedUser();
+// The user that BecomeUnprivilegedUser makes the child, for preparing files it may use.
+unsigned UnprivilegedUserId();

@@ -1,0 +1,105 @@
+// Paths around the 264-byte buffers: what just fits converts, what does not
+// fails its stage before anything is made under a cut name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "conversion/conversion_driver.h"
+#include "tests/conversion/temporary_directory.h"
+#include "tests/source_bytes/sectioned_source.h"
+
+namespace {
+
+constexpr std::size_t LongestElement = 200;
+
+// A directory under base whose path is exactly length characters long.
+std::string DirectoryOfLength(const fs::path& base, std::size_t length) {
+  std::string path = base.string();
+  while (path.size() + 1 < length) {
+    const std::size_t element = std::min(LongestElement, length - path.size() - 1);
+    path += "/" + std::string(element, 'd');
+  }
+  fs::create_directories(path);
+  EXPECT_EQ(path.size(), length);
+  return path;
+}
+
+std::string CopyFailure(const std::string& typedPath) {
+  return ("Couldn't locate file in '" + typedPath + "'").substr(0, ConversionErrorSize - 1);
+}
+
+struct PathCase {
+  const char* name;
+  std::size_t programDirectoryLength;  // 0: a short one
+  const char* baseName;
+  std::size_t typedLength;     // 0: the full path as typed; more: padded with separators
+  std::size_t fullPathLength;  // 0: a short one
+  const char* failure;         // null: converts; "copy": the copy stage's text
+};
+
+class PathLimitTest : public ::testing::TestWithParam<PathCase> {
+ protected:
+  TemporaryDirectory root_;
+  std::string directoryText_;
+};
+
+TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
+  const PathCase& limit = GetParam();
+  directoryText_ = limit.programDirectoryLength == 0
+                       ? DirectoryOfLength(root_.path() / "program", root_.text().size() + 8)
+                       : DirectoryOfLength(root_.path() / "program", limit.programDirectoryLength);
+  ProgramDirectory = directoryText_.c_str();
+
+  const std::string fileName = std::string(limit.baseName) + ".dat";
+  const std::string sourceDirectory =
+      limit.fullPathLength == 0
+          ? DirectoryOfLength(root_.path() / "sources", root_.text().size() + 8)
+          : DirectoryOfLength(root_.path() / "sources", limit.fullPathLength - fileName.size() - 1);
+  std::string typedPath = sourceDirectory + "/" + fileName;
+  if (limit.typedLength != 0) {
+    // Repeated separators change the typed path's length, not the file it names.
+    typedPath = sourceDirectory + std::string(limit.typedLength - typedPath.size() + 1, '/') + fileName;
+    ASSERT_EQ(typedPath.size(), limit.typedLength);
+  }
+  const SectionedSource source =
+      Sectioned(EmptyHeader(), MapSection(3, 3), UnitSection(TranslatableUnits(2, 4)));
+  WriteFileBytes(sourceDirectory + "/" + fileName, source.bytes);
+
+  const bool converted = ConvertFile(typedPath.c_str());
+
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(directoryText_)) {
+    made.push_back(entry.path().filename().string());
+  }
+  std::sort(made.begin(), made.end());
+  if (limit.failure == nullptr) {
+    ASSERT_TRUE(converted) << ConversionError;
+    const std::string base = limit.baseName;
+    EXPECT_EQ(made, (std::vector<std::string>{base + ".enl", base + ".tgr"}));
+    EXPECT_EQ(ReadFileBytes(directoryText_ + "/" + base + ".tgr"), TgrOf(source));
+    return;
+  }
+  EXPECT_FALSE(converted);
+  const std::string failure =
+      std::string(limit.failure) == "copy" ? CopyFailure(typedPath) : limit.failure;
+  EXPECT_EQ(ConversionError, failure);
+  EXPECT_TRUE(made.empty()) << "made " << made.size() << " files, " << made.front();
+}
+
+// The working file's path is the directory, a separator and "temp.bin"; an
+// output's is the directory, a separator, the base name and four characters.
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, PathLimitTest,
+    ::testing::Values(
+        PathCase{"WorkingPathOf263Fits", 254, "s", 0, 0, nullptr},
+        PathCase{"WorkingPathOf264FailsTheCopy", 255, "s", 0, 0, "copy"},
+        PathCase{"OutputPathOf263Fits", 254, "abcd", 0, 0, nullptr},
+        PathCase{"OutputPathOf264FailsTheTgrSave", 254, "abcde", 0, 0, "Failure saving TGR file"},
+        PathCase{"TypedPathOf263Fits", 0, "s", 263, 0, nullptr},
+        PathCase{"TypedPathOf264FailsTheCopyWithItsTextCut", 0, "s", 264, 0, "copy"},
+        PathCase{"FullPathOf259Fits", 0, "s", 0, 259, nullptr},
+        PathCase{"FullPathOf260FailsTheCopy", 0, "s", 0, 260, "copy"}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,68 @@
+// A valid source cut short at every byte offset fails with the text of the
+// section the cut falls in, and opens no output.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "conversion/conversion_driver.h"
+#include "tests/conversion/temporary_directory.h"
+#include "tests/source_bytes/sectioned_source.h"
+
+namespace {
+
+struct CutSource {
+  const char* name;
+  SectionedSource source;
+};
+
+const char* SectionFailure(const SectionedSource& source, std::size_t cut) {
+  if (cut < source.headerEnd) return "Invalid or corrupted Trevok file";
+  if (cut < source.mapEnd) return "Map size is invalid or corrupted";
+  return "NPC data is invalid";
+}
+
+class SourceCutTest : public ::testing::TestWithParam<CutSource> {
+ protected:
+  void SetUp() override {
+    directoryText_ = program_.text();
+    ProgramDirectory = directoryText_.c_str();
+  }
+
+  TemporaryDirectory program_;
+  std::string directoryText_;
+};
+
+TEST_P(SourceCutTest, EveryPrefixFailsInItsSectionAndOpensNoOutput) {
+  const SectionedSource& source = GetParam().source;
+  const std::string sourcePath = program_ / "cut.dat";
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+  WriteFileBytes(sourcePath, source.bytes);
+  ASSERT_TRUE(ConvertFile(sourcePath.c_str())) << "the whole source must convert: " << ConversionError;
+
+  for (std::size_t cut = 0; cut < source.bytes.size(); ++cut) {
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+    WriteFileBytes(program_ / "cut.tgr", earlier);
+    WriteFileBytes(program_ / "cut.enl", earlier);
+    WriteFileBytes(sourcePath, Bytes(source.bytes.begin(), source.bytes.begin() + cut));
+
+    EXPECT_FALSE(ConvertFile(sourcePath.c_str()));
+    EXPECT_STREQ(ConversionError, SectionFailure(source, cut));
+    EXPECT_EQ(ReadFileBytes(program_ / "cut.tgr"), earlier);
+    EXPECT_EQ(ReadFileBytes(program_ / "cut.enl"), earlier);
+    EXPECT_FALSE(fs::exists(program_ / "temp.bin"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SourceCutTest,
+    ::testing::Values(
+        CutSource{"EmptyTextsNoTilesNoUnits",
+                  Sectioned(EmptyHeader(), MapSection(0, 0), UnitSection({}))},
+        CutSource{"FullHeaderTilesAndNamedUnits",
+                  Sectioned(FullHeader(), MapSection(3, 2), UnitSection(TranslatableUnits(2, 15)))},
+        CutSource{"NegativeDimensionsAndUnnamedUnits",
+                  Sectioned(EmptyHeader(), MapSection(-2, -3), UnitSection(TranslatableUnits(3, 0)))}),
+    [](const ::testing::TestParamInfo<CutSource>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Outputs that fail while they are written: a file-size limit that the ENL
+// file crosses at each of its bytes, and outputs that are a full device, so
+// the bytes fail only when the stream flushes them at its close.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+
+#include "conversion/conversion_driver.h"
+#include "tests/conversion/temporary_directory.h"
+#include "tests/faults/child_conversion.h"
+#include "tests/source_bytes/sectioned_source.h"
+
+namespace {
+
+// Past the limit a write stores what fits and then fails, instead of the
+// signal ending the process.
+std::function<bool()> FileSizeLimit(std::size_t limit) {
+  return [limit] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit size{limit, limit};
+    return setrlimit(RLIMIT_FSIZE, &size) == 0;
+  };
+}
+
+class WriteFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directoryText_ = program_.text();
+    ProgramDirectory = directoryText_.c_str();
+  }
+
+  TemporaryDirectory program_;
+  TemporaryDirectory sources_;
+  std::string directoryText_;
+  const std::string sourcePath_ = sources_ / "stage1.dat";
+};
+
+// Unnamed units without tiles: the ENL file is the only file larger than the
+// source, so only its writes meet the limit.
+TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeKeepsWhatWasWritten) {
+  const SectionedSource source =
+      Sectioned(EmptyHeader(), MapSection(0, 0), UnitSection(TranslatableUnits(50, 0)));
+  WriteFileBytes(sourcePath_, source.bytes);
+  ASSERT_TRUE(ConvertFile(sourcePath_.c_str())) << ConversionError;
+  const Bytes enl = ReadFileBytes(program_ / "stage1.enl");
+  ASSERT_GT(enl.size(), source.bytes.size());
+
+  for (std::size_t limit = source.bytes.size(); limit < enl.size(); ++limit) {
+    SCOPED_TRACE("file-size limit " + std::to_string(limit));
+    fs::remove(program_ / "stage1.tgr");
+    fs::remove(program_ / "stage1.enl");
+
+    const ChildConversion outcome = ConvertInChild(sourcePath_, FileSizeLimit(limit));
+
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.converted);
+    EXPECT_EQ(outcome.error, "Failure saving ENL file");
+    EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), TgrOf(source));
+    EXPECT_EQ(ReadFileBytes(program_ / "stage1.enl"), Bytes(enl.begin(), enl.begin() + limit));
+    EXPECT_FALSE(fs::exists(program_ / "temp.bin"));
+  }
+}
+
+// A working copy that cannot be written whole is no copy: it is removed and
+// nothing else is opened.
+TEST_F(WriteFaultTest, WorkingCopyCutByTheLimitFailsTheCopyAndIsRemoved) {
+  const SectionedSource source =
+      Sectioned(FullHeader(), MapSection(16, 16), UnitSection(TranslatableUnits(20, 7)));
+  WriteFileBytes(sourcePath_, source.bytes);
+
+  for (std::size_t limit : {std::size_t{0}, std::size_t{1}, source.bytes.size() - 1}) {
+    SCOPED_TRACE("file-size limit " + std::to_string(limit));
+    const ChildConversion outcome = ConvertInChild(sourcePath_, FileSizeLimit(limit));
+
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.converted);
+    EXPECT_EQ(outcome.error, "Couldn't locate file in '" + sourcePath_ + "'");
+    EXPECT_TRUE(fs::is_empty(program_.path()));
+  }
+}
+
+struct FullDeviceCase {
+  const char* name;
+  const char* fullOutput;  // the output that is the full device
+  const char* failure;
+  SectionedSource source;
+};
+
+class FullDeviceTest : public WriteFaultTest,
+                       public ::testing::WithParamInterface<FullDeviceCase> {};
+
+// Everything fits the stream's buffer, so the device refuses the bytes only
+// at the close: the close must fail the save.
+TEST_P(FullDeviceTest, OutputOnAFullDeviceFailsItsSave) {
+  const FullDeviceCase& fault = GetParam();
+  const bool tgrFails = std::string(fault.fullOutput) == "stage1.tgr";
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  WriteFileBytes(sourcePath_, fault.source.bytes);
+  if (tgrFails) WriteFileBytes(program_ / "stage1.enl", earlier);
+  fs::create_symlink("/dev/full", program_ / fault.fullOutput);
+
+  EXPECT_FALSE(ConvertFile(sourcePath_.c_str()));
+
+  EXPECT_STREQ(ConversionError, fault.failure);
+  EXPECT_FALSE(fs::exists(program_ / "temp.bin"));
+  if (tgrFails) {
+    EXPECT_EQ(ReadFileBytes(program_ / "stage1.enl"), earlier) << "the ENL file was opened";
+  } else {
+    EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), TgrOf(fault.source));
+  }
+}
+
+SectionedSource SmallSource() {
+  return Sectioned(EmptyHeader(), MapSection(4, 2), UnitSection(TranslatableUnits(3, 5)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FullDeviceTest,
+    ::testing::Values(
+        FullDeviceCase{"SmallTgr", "stage1.tgr", "Failure saving TGR file", SmallSource()},
+        FullDeviceCase{"SmallEnl", "stage1.enl", "Failure saving ENL file", SmallSource()},
+        FullDeviceCase{"FullCapacityTgr", "stage1.tgr", "Failure saving TGR file",
+                       FullCapacitySource()},
+        FullDeviceCase{"FullCapacityEnl", "stage1.enl", "Failure saving ENL file",
+                       FullCapacitySource()}),
+    [](const ::testing::TestParamInfo<FullDeviceCase>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace

@@ -1,0 +1,101 @@
+// ConvertFile allocates nothing: every operator new of the process is counted
+// while a conversion runs, whether it succeeds or fails.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "conversion/conversion_driver.h"
+#include "tests/conversion/temporary_directory.h"
+#include "tests/source_bytes/sectioned_source.h"
+
+namespace {
+
+bool Counting = false;
+int Allocations = 0;
+
+void* Allocate(std::size_t size) {
+  if (Counting) ++Allocations;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (Counting) ++Allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace {
+
+struct AllocationCase {
+  const char* name;
+  SectionedSource source;
+  bool converts;
+};
+
+class AllocationTest : public ::testing::TestWithParam<AllocationCase> {
+ protected:
+  void SetUp() override {
+    directoryText_ = program_.text();
+    ProgramDirectory = directoryText_.c_str();
+  }
+
+  TemporaryDirectory program_;
+  std::string directoryText_;
+};
+
+TEST_P(AllocationTest, ConversionAllocatesNothing) {
+  const AllocationCase& conversion = GetParam();
+  const std::string sourcePath = program_ / "stage1.dat";
+  WriteFileBytes(sourcePath, conversion.source.bytes);
+
+  Allocations = 0;
+  Counting = true;
+  const bool converted = ConvertFile(sourcePath.c_str());
+  Counting = false;
+
+  EXPECT_EQ(converted, conversion.converts) << ConversionError;
+  EXPECT_EQ(Allocations, 0);
+}
+
+// A unit list cut in its last name fails after everything else was read.
+SectionedSource FullCapacitySourceCutInTheLastName() {
+  SectionedSource source = FullCapacitySource();
+  source.bytes.pop_back();
+  return source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, AllocationTest,
+    ::testing::Values(AllocationCase{"FullCapacity", FullCapacitySource(), true},
+                      AllocationCase{"UnitStageFails", FullCapacitySourceCutInTheLastName(), false}),
+    [](const ::testing::TestParamInfo<AllocationCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// The counting itself must see an allocation, or the test above proves nothing.
+// Kept in a volatile place, so the compiler cannot drop the allocation.
+std::string* volatile Kept = nullptr;
+
+TEST(AllocationCounting, SeesAnAllocation) {
+  Allocations = 0;
+  Counting = true;
+  Kept = new std::string(100, 'x');
+  Counting = false;
+  delete Kept;
+  EXPECT_GE(Allocations, 1);
+}
+
+}  // namespace
