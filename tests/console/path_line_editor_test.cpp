@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint16_t NoKey = 0x00;
 constexpr uint16_t BackKey = 0x08;
 constexpr uint16_t ShiftKey = 0x10;
 constexpr uint16_t ControlKey = 0x11;
