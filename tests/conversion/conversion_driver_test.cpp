@@ -149,6 +149,8 @@ std::vector<OutcomeCase> OutcomeCases() {
       {"both_negative", ValidSource(-2, -3, {}), "",
        Concatenated({Bytes{0x54, 0x47, 0x52, 0x10, 0xFE, 0xFF, 0xFD, 0xFF}, TileBlock(6)}),
        Bytes{0x45, 0x4E, 0x4C, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {"count_zero", Concatenated({header, MapSection(1, 1), UnitSection(0, {})}), "", ExpectedTgr(1, 1),
+       Bytes{0x45, 0x4E, 0x4C, 0x00, 0x00, 0x00, 0x00, 0x00}},
       {"count_minus_one", Concatenated({header, MapSection(1, 1), UnitSection(-1, {})}), "", ExpectedTgr(1, 1),
        Bytes{0x45, 0x4E, 0x4C, 0x00, 0xFF, 0xFF, 0x00, 0x00}},
       {"full_capacity", ValidSource(128, 256, FullUnitList()), "", ExpectedTgr(128, 256),
@@ -157,6 +159,8 @@ std::vector<OutcomeCase> OutcomeCases() {
        ExpectedTgr(3, 1), ExpectedEnl(3, ThreeEntities)},
   };
 }
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
 
 class ConversionOutcome : public Conversion, public ::testing::WithParamInterface<OutcomeCase> {};
 
@@ -209,6 +213,8 @@ struct CopyFailureCase {
   std::string typedPath;
 };
 
+void PrintTo(const CopyFailureCase& c, std::ostream* out) { *out << c.name; }
+
 class CopyFailure : public Conversion, public ::testing::WithParamInterface<CopyFailureCase> {};
 
 TEST_P(CopyFailure, ShowsThePathAsTyped) { ExpectCopyFailure(GetParam().typedPath); }
@@ -230,11 +236,8 @@ TEST_F(Conversion, DirectoryFailsTheCopy) {
 
 TEST_F(Conversion, RelativePathConvertsFromTheWorkingDirectory) {
   Source("maps/stage1.dat", ValidSource(2, 1, ThreeUnits));
-  const fs::path before = fs::current_path();
-  fs::current_path(sources_.path());
-  const bool converted = ConvertFile("maps/stage1.dat");
-  fs::current_path(before);
-  ASSERT_TRUE(converted) << ConversionError;
+  const WorkingDirectoryAt sources(sources_.path());
+  ASSERT_TRUE(ConvertFile("maps/stage1.dat")) << ConversionError;
   EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "maps" / "stage1.dat").string());
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 1));
@@ -245,6 +248,8 @@ struct BaseNameCase {
   std::string sourcePath;  // under the sources directory
   std::string baseName;
 };
+
+void PrintTo(const BaseNameCase& c, std::ostream* out) { *out << c.name; }
 
 class BaseNameOf : public Conversion, public ::testing::WithParamInterface<BaseNameCase> {};
 
@@ -293,8 +298,7 @@ TEST_F(Conversion, WorkingFileAsSourceFailsTheCopyUntouched) {
   const Bytes content = ValidSource(2, 2, ThreeUnits);
   const fs::path workingFile = program_.path() / "temp.bin";
   WriteFileBytes(workingFile, content);
-  const fs::path before = fs::current_path();
-  fs::current_path(program_.path());
+  const WorkingDirectoryAt program(program_.path());
   for (const std::string& typed : {workingFile.string(), std::string("temp.bin")}) {
     SCOPED_TRACE(typed);
     EXPECT_FALSE(ConvertFile(typed.c_str()));
@@ -302,7 +306,6 @@ TEST_F(Conversion, WorkingFileAsSourceFailsTheCopyUntouched) {
     EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"temp.bin"});
     EXPECT_EQ(ReadFileBytes(workingFile), content);
   }
-  fs::current_path(before);
 }
 
 // "./" repeated before name: a path of any length to the same file.
@@ -317,10 +320,8 @@ TEST_F(Conversion, TypedPathOver263IsRefusedWhole) {
   Source("stage1.dat", ValidSource(1, 1, {}));
   const std::string typed = PaddedPath("stage1.dat", 264);
   ASSERT_EQ(typed.size(), 264u);
-  const fs::path before = fs::current_path();
-  fs::current_path(sources_.path());
+  const WorkingDirectoryAt sources(sources_.path());
   ExpectCopyFailure(typed);
-  fs::current_path(before);
 }
 
 #ifndef _WIN32
@@ -329,11 +330,8 @@ TEST_F(Conversion, TypedPathOf263Converts) {
   Source("stage01.dat", ValidSource(1, 1, {}));
   const std::string typed = PaddedPath("stage01.dat", 263);
   ASSERT_EQ(typed.size(), 263u);
-  const fs::path before = fs::current_path();
-  fs::current_path(sources_.path());
-  const bool converted = ConvertFile(typed.c_str());
-  fs::current_path(before);
-  EXPECT_TRUE(converted) << ConversionError;
+  const WorkingDirectoryAt sources(sources_.path());
+  EXPECT_TRUE(ConvertFile(typed.c_str())) << ConversionError;
   EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "stage01.dat").string());
   EXPECT_EQ(Output("stage01.tgr"), ExpectedTgr(1, 1));
 }
@@ -400,7 +398,12 @@ TEST_F(Conversion, FifoFailsTheCopyAtOnce) {
   ExpectCopyFailure(fifo);
 }
 
-TEST_F(Conversion, DeviceFailsTheCopyAtOnce) { ExpectCopyFailure("/dev/zero"); }
+// /dev/null ends at once, so a copy that takes devices shows there before /dev/zero fills the disk.
+TEST_F(Conversion, DeviceFailsTheCopyAtOnce) {
+  ExpectCopyFailure("/dev/null");
+  if (HasFailure()) return;
+  ExpectCopyFailure("/dev/zero");
+}
 #endif
 
 }  // namespace

@@ -42,6 +42,10 @@ struct VariantCase {
   int type;
 };
 
+void PrintTo(const VariantCase& c, std::ostream* out) {
+  *out << "kind " << c.kind << " variant " << c.variant;
+}
+
 class MapUnitKindVariant : public ::testing::TestWithParam<VariantCase> {};
 
 TEST_P(MapUnitKindVariant, GivesItsType) {
@@ -76,6 +80,10 @@ struct FlagCase {
   int variant;
   int expected;
 };
+
+void PrintTo(const FlagCase& c, std::ostream* out) {
+  *out << "flags " << c.flags << " kind " << c.kind << " variant " << c.variant;
+}
 
 class MapUnitFlagsRow : public ::testing::TestWithParam<FlagCase> {};
 

@@ -170,6 +170,8 @@ std::vector<ReaderCase> ReaderCases() {
   return cases;
 }
 
+void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.name; }
+
 class ReaderOutcome : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ReaderOutcome, IsTheSectionsOwn) {

@@ -44,6 +44,20 @@ class TemporaryDirectory {
   fs::path path_;
 };
 
+// Makes directory the working directory until the end of the scope.
+class WorkingDirectoryAt {
+ public:
+  explicit WorkingDirectoryAt(const fs::path& directory) : before_(fs::current_path()) {
+    fs::current_path(directory);
+  }
+  ~WorkingDirectoryAt() { fs::current_path(before_); }
+  WorkingDirectoryAt(const WorkingDirectoryAt&) = delete;
+  WorkingDirectoryAt& operator=(const WorkingDirectoryAt&) = delete;
+
+ private:
+  fs::path before_;
+};
+
 inline void WriteFileBytes(const fs::path& path, const Bytes& bytes) {
   std::FILE* file = std::fopen(path.string().c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
