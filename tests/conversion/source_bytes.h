@@ -47,7 +47,9 @@ inline Bytes FullHeader() {
 
 // Tile i of every fixture; a pattern that a shifted or reordered copy breaks.
 inline uint8_t TileByte(int32_t index) {
-  return static_cast<uint8_t>((index * 7 + 3) ^ (index >> 8));
+  // Unsigned, so that indices past 2^31 / 7 wrap instead of overflowing.
+  return static_cast<uint8_t>((static_cast<uint32_t>(index) * 7u + 3u) ^
+                              static_cast<uint32_t>(index >> 8));
 }
 
 inline Bytes TileBlock(int32_t count) {
