@@ -1,0 +1,97 @@
+// Arbitrary bytes as a source file, through the whole ConvertFile in a
+// program directory of its own. Every run ends in success or one of the
+// texts of a stage after the copy, leaves no working file, and a success
+// leaves outputs of exactly the sizes their headers give.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "conversion/conversion_driver.h"
+
+namespace {
+
+std::string Directory;
+std::string SourcePath;
+std::string TemporaryPath;
+std::string TgrPath;
+std::string EnlPath;
+
+void Require(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+long SizeOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size) : -1;
+}
+
+int ReadWordAt(const std::string& path, long offset) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  Require(file != nullptr);
+  uint8_t bytes[2] = {0, 0};
+  Require(std::fseek(file, offset, SEEK_SET) == 0 && std::fread(bytes, 1, 2, file) == 2);
+  std::fclose(file);
+  return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+// A source that is read whole opens the TGR file and nothing else before its
+// units are translated; one that is not opens no output at all.
+void CheckFailure(const char* text) {
+  if (std::strcmp(text, "Failure building ENL file") == 0) {
+    Require(SizeOf(TgrPath) >= 0 && SizeOf(EnlPath) < 0);
+    return;
+  }
+  Require(std::strcmp(text, "Invalid or corrupted Trevok file") == 0 ||
+          std::strcmp(text, "Map size is invalid or corrupted") == 0 ||
+          std::strcmp(text, "NPC data is invalid") == 0);
+  Require(SizeOf(TgrPath) < 0 && SizeOf(EnlPath) < 0);
+}
+
+void RemoveDirectory() {
+  for (const std::string* path : {&SourcePath, &TemporaryPath, &TgrPath, &EnlPath}) {
+    unlink(path->c_str());
+  }
+  rmdir(Directory.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char directory[] = "/tmp/trevok-fuzz-XXXXXX";
+  Require(mkdtemp(directory) != nullptr);
+  Directory = directory;
+  ProgramDirectory = Directory.c_str();
+  SourcePath = Directory + "/fuzz.dat";
+  TemporaryPath = Directory + "/temp.bin";
+  TgrPath = Directory + "/fuzz.tgr";
+  EnlPath = Directory + "/fuzz.enl";
+  std::atexit(RemoveDirectory);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  FILE* source = std::fopen(SourcePath.c_str(), "wb");
+  Require(source != nullptr);
+  Require(size == 0 || std::fwrite(data, 1, size, source) == size);
+  Require(std::fclose(source) == 0);
+  unlink(TgrPath.c_str());
+  unlink(EnlPath.c_str());
+
+  const bool converted = ConvertFile(SourcePath.c_str());
+
+  Require(SizeOf(TemporaryPath) < 0);
+  if (!converted) {
+    CheckFailure(ConversionError);
+    return 0;
+  }
+  const long tileCount = static_cast<long>(ReadWordAt(TgrPath, 4)) * ReadWordAt(TgrPath, 6);
+  Require(SizeOf(TgrPath) == 8 + (tileCount > 0 ? tileCount : 0));
+  const int count = ReadWordAt(EnlPath, 4);
+  Require(SizeOf(EnlPath) == 8 + 12L * (count > 0 ? count : 0));
+  return 0;
+}
