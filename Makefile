@@ -1,6 +1,11 @@
 # The two commands: `make run` builds and starts the converter; `make test`
 # builds and passes every suite, natively and for Windows under Wine.
-.PHONY: run test packages native windows test-native test-windows
+.PHONY: run test packages native windows test-native test-windows test-sanitize fuzz bench
+
+# `make fuzz` fuzzes for FUZZ_SECONDS in all, shared by the two targets;
+# `make test` runs them briefly.
+FUZZ_SECONDS ?= 300
+BRIEF_FUZZ_SECONDS = 30
 
 run:
 	@cmake/ensure-packages run
@@ -11,6 +16,8 @@ run:
 test: packages
 	$(MAKE) test-windows
 	$(MAKE) test-native
+	$(MAKE) test-sanitize
+	$(MAKE) fuzz FUZZ_SECONDS=$(BRIEF_FUZZ_SECONDS)
 
 packages:
 	@cmake/ensure-packages test
@@ -28,3 +35,20 @@ test-native: native
 
 test-windows: windows
 	ctest --preset windows
+
+# Every native suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: packages
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
+
+fuzz: packages
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	tests/fuzz/run-fuzzers build/fuzz $(FUZZ_SECONDS)
+
+# Prints the ratio of ConvertFile's time to the I/O floor's; fails above 2.0.
+bench: packages
+	cmake --preset bench
+	cmake --build --preset bench
+	./build/bench/bench/conversion_bench
