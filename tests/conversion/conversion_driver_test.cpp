@@ -138,7 +138,9 @@ std::vector<OutcomeCase> OutcomeCases() {
       {"name_length_16", Concatenated({header, MapSection(2, 3), UnitSection({{0, 0, 0, 0, 0, 0, 16}}),
                                        Bytes(16, 'n')}),
        "NPC data is invalid", std::nullopt, std::nullopt},
-      {"units_over_capacity", Concatenated({header, MapSection(0, 0), UnitSection(4096, FullUnitList())}),
+      // Every record is there: only the capacity refuses it.
+      {"units_over_capacity", Concatenated({header, MapSection(0, 0), UnitSection(4096, FullUnitList()),
+                                            UnitRecord(ThreeUnits[0])}),
        "NPC data is invalid", std::nullopt, std::nullopt},
       {"unknown_kind", ValidSource(2, 2, {ThreeUnits[0], {0, 60, 0, 0, 0, 0, 0}}), "Failure building ENL file",
        ExpectedTgr(2, 2), std::nullopt},
