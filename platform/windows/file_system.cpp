@@ -8,7 +8,8 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t capacity) {
   char* filePart = nullptr;
   const DWORD length =
       GetFullPathNameA(path, static_cast<DWORD>(capacity), fullPath, &filePart);
-  // 0 is a failure; a length of capacity or more is the room it would need.
+  // 0 is a failure, also for a result that does not fit; a length of
+  // capacity or more would be the room it needs.
   return length > 0 && length < capacity;
 }
 
