@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct AccessCase {
   bool sourceReadable;
   const char* failure;  // null: the copy stage's text
 };
+
+void PrintTo(const AccessCase& param, std::ostream* out) { *out << param.name; }
 
 class AccessFaultTest : public ::testing::TestWithParam<AccessCase> {
  protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "conversion/conversion_driver.h"
@@ -37,6 +38,8 @@ struct PathCase {
   std::size_t fullPathLength;  // 0: a short one
   const char* failure;         // null: converts; "copy": the copy stage's text
 };
+
+void PrintTo(const PathCase& param, std::ostream* out) { *out << param.name; }
 
 class PathLimitTest : public ::testing::TestWithParam<PathCase> {
  protected:

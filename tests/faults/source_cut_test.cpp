@@ -2,6 +2,7 @@
 // section the cut falls in, and opens no output.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "conversion/conversion_driver.h"
@@ -14,6 +15,8 @@ struct CutSource {
   const char* name;
   SectionedSource source;
 };
+
+void PrintTo(const CutSource& param, std::ostream* out) { *out << param.name; }
 
 const char* SectionFailure(const SectionedSource& source, std::size_t cut) {
   if (cut < source.headerEnd) return "Invalid or corrupted Trevok file";

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 
 #include "conversion/conversion_driver.h"
@@ -87,6 +88,8 @@ struct FullDeviceCase {
   const char* failure;
   SectionedSource source;
 };
+
+void PrintTo(const FullDeviceCase& param, std::ostream* out) { *out << param.name; }
 
 class FullDeviceTest : public WriteFaultTest,
                        public ::testing::WithParamInterface<FullDeviceCase> {};

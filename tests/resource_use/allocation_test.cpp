@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <ostream>
 #include <string>
 
 #include "conversion/conversion_driver.h"
@@ -44,6 +45,8 @@ struct AllocationCase {
   SectionedSource source;
   bool converts;
 };
+
+void PrintTo(const AllocationCase& param, std::ostream* out) { *out << param.name; }
 
 class AllocationTest : public ::testing::TestWithParam<AllocationCase> {
  protected:
