@@ -55,7 +55,7 @@ bool WriteAll(int file, const char* bytes, std::size_t count) {
 }
 
 bool CopyContent(int source, int destination) {
-  char buffer[65536];
+  static char buffer[256 * 1024];
   for (;;) {
     const ssize_t got = read(source, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
