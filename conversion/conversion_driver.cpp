@@ -22,6 +22,7 @@ namespace {
 // Room offered to the platform for the full path, terminator included.
 constexpr std::size_t FullPathCapacity = 260;
 constexpr char TemporaryCopyName[] = "temp.bin";
+constexpr uint8_t TgrMagic[4] = {'T', 'G', 'R', 0x10};
 
 struct TgrImage {
   uint8_t magic[4];
@@ -115,10 +116,7 @@ bool SaveOutput(const char* extension, const Record& record,
 }
 
 void FillTgrImage(const SourceMap& map, TgrImage& image) {
-  image.magic[0] = 'T';
-  image.magic[1] = 'G';
-  image.magic[2] = 'R';
-  image.magic[3] = 0x10;
+  std::memcpy(image.magic, TgrMagic, sizeof image.magic);
   image.width = map.width;
   image.height = map.height;
   const int32_t tileCount = static_cast<int32_t>(map.width) * map.height;

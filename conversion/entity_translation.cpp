@@ -1,5 +1,7 @@
 #include "conversion/entity_translation.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int KindRowCount = 59;
@@ -13,6 +15,7 @@ constexpr int16_t TypeByKind[KindRowCount] = {
 };
 
 constexpr uint8_t KindWithVariantFlags = 3;
+constexpr uint8_t EnlMagic[4] = {'E', 'N', 'L', 0};
 
 int TypeOfVariedKind(uint8_t kind, uint8_t variant) {
   switch (kind) {
@@ -48,10 +51,7 @@ uint16_t MapUnitFlags(uint8_t flags, uint8_t kind, uint8_t variant) {
 }
 
 bool BuildEntityTable(const UnitList& units, EntityTable& table) {
-  table.magic[0] = 'E';
-  table.magic[1] = 'N';
-  table.magic[2] = 'L';
-  table.magic[3] = 0;
+  std::memcpy(table.magic, EnlMagic, sizeof table.magic);
   table.count = units.count;
   table.reserved = 0;
   // The reader never delivers more units than the table holds; refuse any other list.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "conversion/conversion_driver.h"
 #include "source_bytes.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +43,16 @@ class TemporaryDirectory {
 
  private:
   fs::path path_;
+};
+
+// A fresh directory that ProgramDirectory names while it lives.
+class TemporaryProgramDirectory : public TemporaryDirectory {
+ public:
+  TemporaryProgramDirectory() : text_(text()) { ProgramDirectory = text_.c_str(); }
+  ~TemporaryProgramDirectory() { ProgramDirectory = nullptr; }
+
+ private:
+  std::string text_;
 };
 
 // Makes directory the working directory until the end of the scope.

@@ -28,11 +28,6 @@ void PrintTo(const AccessCase& param, std::ostream* out) { *out << param.name; }
 
 class AccessFaultTest : public ::testing::TestWithParam<AccessCase> {
  protected:
-  void SetUp() override {
-    directoryText_ = program_.text();
-    ProgramDirectory = directoryText_.c_str();
-  }
-
   // Root would pass every check, so the files belong to the child's user.
   static void GiveToUser(const std::string& path, mode_t mode) {
     if (geteuid() == 0) {
@@ -41,9 +36,8 @@ class AccessFaultTest : public ::testing::TestWithParam<AccessCase> {
     ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
   }
 
-  TemporaryDirectory program_;
+  TemporaryProgramDirectory program_;
   TemporaryDirectory sources_;
-  std::string directoryText_;
 };
 
 TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
@@ -57,7 +51,7 @@ TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
     WriteFileBytes(program_ / name, {});
     GiveToUser(program_ / name, 0644);
   }
-  GiveToUser(directoryText_, access.programDirectoryWritable ? 0755 : 0555);
+  GiveToUser(program_.text(), access.programDirectoryWritable ? 0755 : 0555);
 
   const ChildConversion outcome = ConvertInChild(sourcePath, BecomeUnprivilegedUser);
 

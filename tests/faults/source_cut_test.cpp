@@ -26,13 +26,7 @@ const char* SectionFailure(const SectionedSource& source, std::size_t cut) {
 
 class SourceCutTest : public ::testing::TestWithParam<CutSource> {
  protected:
-  void SetUp() override {
-    directoryText_ = program_.text();
-    ProgramDirectory = directoryText_.c_str();
-  }
-
-  TemporaryDirectory program_;
-  std::string directoryText_;
+  TemporaryProgramDirectory program_;
 };
 
 TEST_P(SourceCutTest, EveryPrefixFailsInItsSectionAndOpensNoOutput) {

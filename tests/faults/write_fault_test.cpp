@@ -27,14 +27,8 @@ std::function<bool()> FileSizeLimit(std::size_t limit) {
 
 class WriteFaultTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directoryText_ = program_.text();
-    ProgramDirectory = directoryText_.c_str();
-  }
-
-  TemporaryDirectory program_;
+  TemporaryProgramDirectory program_;
   TemporaryDirectory sources_;
-  std::string directoryText_;
   const std::string sourcePath_ = sources_ / "stage1.dat";
 };
 

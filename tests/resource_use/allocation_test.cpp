@@ -50,13 +50,7 @@ void PrintTo(const AllocationCase& param, std::ostream* out) { *out << param.nam
 
 class AllocationTest : public ::testing::TestWithParam<AllocationCase> {
  protected:
-  void SetUp() override {
-    directoryText_ = program_.text();
-    ProgramDirectory = directoryText_.c_str();
-  }
-
-  TemporaryDirectory program_;
-  std::string directoryText_;
+  TemporaryProgramDirectory program_;
 };
 
 TEST_P(AllocationTest, ConversionAllocatesNothing) {
