@@ -102,7 +102,10 @@ bool CopyFileReplacing(const char* from, const char* to) {
                         S_ISREG(destinationStatus.st_mode) &&
                         !(destinationStatus.st_dev == sourceStatus.st_dev &&
                           destinationStatus.st_ino == sourceStatus.st_ino);
-  bool copied = distinct && ftruncate(destination, 0) == 0 && CopyContent(source, destination);
+  // An empty file is not truncated: on some file systems that would make closing it flush it.
+  bool copied = distinct &&
+                (destinationStatus.st_size == 0 || ftruncate(destination, 0) == 0) &&
+                CopyContent(source, destination);
   if (destination >= 0 && close(destination) != 0) copied = false;
   close(source);
   // A partial copy is no copy.
