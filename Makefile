@@ -11,7 +11,8 @@ run:
 	@cmake/ensure-packages run
 	cmake --preset native
 	cmake --build --preset native --target trevok2tgr
-	./build/native/trevok2tgr
+	@# The converter exits with status 1 on every path, success included.
+	./build/native/trevok2tgr || [ $$? -eq 1 ]
 
 test: packages
 	$(MAKE) test-windows
