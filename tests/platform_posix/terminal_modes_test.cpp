@@ -169,6 +169,23 @@ class TerminalModesOnTheWayOut : public TerminalModes {
     holder = -1;
     return status;
   }
+  void StopHolder(pid_t child, int stopSignal) {
+    ASSERT_EQ(kill(child, stopSignal), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+  }
+  // Continues a stopped holder, sees raw mode come back, and sees the next
+  // way out still restore.
+  void ContinueHolderThenEndIt(pid_t child) {
+    ASSERT_EQ(kill(child, SIGCONT), 0);
+    EXPECT_NE(ReadUntil(PasteOn), "");
+    EXPECT_TRUE(IsRaw(Modes()));
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    const int status = WaitForEnd(child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(SameModes(Modes(), ownModes));
+  }
 
   pid_t holder = -1;
 };
@@ -217,38 +234,18 @@ TEST_F(TerminalModesOnTheWayOut, ExitWithoutReleaseRestores) {
 
 TEST_F(TerminalModesOnTheWayOut, CtrlZRestoresWhileStoppedAndRawModeComesBack) {
   const pid_t child = StartHolder(false, nullptr);
-  ASSERT_EQ(kill(child, SIGTSTP), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-  ASSERT_TRUE(WIFSTOPPED(status));
+  StopHolder(child, SIGTSTP);
   EXPECT_TRUE(SameModes(Modes(), ownModes));
   EXPECT_NE(ReadUntil(PasteOff), "");
-  ASSERT_EQ(kill(child, SIGCONT), 0);
-  EXPECT_NE(ReadUntil(PasteOn), "");
-  EXPECT_TRUE(IsRaw(Modes()));
-  // And the next way out still restores.
-  ASSERT_EQ(kill(child, SIGTERM), 0);
-  status = WaitForEnd(child);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_TRUE(SameModes(Modes(), ownModes));
+  ContinueHolderThenEndIt(child);
 }
 
 TEST_F(TerminalModesOnTheWayOut, ContinuedAfterAnyStopRawModeComesBack) {
   const pid_t child = StartHolder(false, nullptr);
-  ASSERT_EQ(kill(child, SIGSTOP), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-  ASSERT_TRUE(WIFSTOPPED(status));
+  StopHolder(child, SIGSTOP);
   // The shell puts its own modes back while the program is stopped.
   ASSERT_EQ(tcsetattr(terminal, TCSANOW, &ownModes), 0);
-  ASSERT_EQ(kill(child, SIGCONT), 0);
-  EXPECT_NE(ReadUntil(PasteOn), "");
-  EXPECT_TRUE(IsRaw(Modes()));
-  // And the next way out still restores.
-  ASSERT_EQ(kill(child, SIGTERM), 0);
-  status = WaitForEnd(child);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_TRUE(SameModes(Modes(), ownModes));
+  ContinueHolderThenEndIt(child);
 }
 
 }  // namespace
