@@ -1,11 +1,14 @@
 #include "platform/posix/terminal_modes.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+
+#include "platform/posix/terminal_type.h"
 
 namespace {
 
@@ -23,6 +26,7 @@ int TerminalDescriptor = -1;
 termios OwnModes{};
 termios RawModes{};
 volatile sig_atomic_t Held = 0;
+bool SendsPasteSwitch = false;
 
 struct sigaction FatalActionsBefore[FatalSignalCount];
 bool FatalActionInstalled[FatalSignalCount];
@@ -30,10 +34,24 @@ struct sigaction StopActionBefore;
 struct sigaction ContinueActionBefore;
 bool ExitHandlerRegistered = false;
 
-// Async-signal-safe: only tcsetattr and write.
+// Async-signal-safe, and never blocks: a terminal that takes no output (a
+// stalled pty or connection) loses the sequence rather than holding the
+// program, its signal handlers above all, for ever. The file status is shared
+// with the shell; it is non-blocking only for this write, with every signal
+// held off so that none can end the program before it is as it was.
 void WriteSequence(const char* sequence, std::size_t length) {
-  const ssize_t ignored = write(TerminalDescriptor, sequence, length);
-  static_cast<void>(ignored);
+  if (!SendsPasteSwitch) return;
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  const int flags = fcntl(TerminalDescriptor, F_GETFL);
+  if (flags >= 0 && fcntl(TerminalDescriptor, F_SETFL, flags | O_NONBLOCK) == 0) {
+    const ssize_t ignored = write(TerminalDescriptor, sequence, length);
+    static_cast<void>(ignored);
+    fcntl(TerminalDescriptor, F_SETFL, flags);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void ApplyRawModes() {
@@ -41,7 +59,7 @@ void ApplyRawModes() {
   WriteSequence(BracketedPasteOn, sizeof BracketedPasteOn - 1);
 }
 
-// The modes first: they come back even if a stalled terminal blocks the write.
+// The modes first, whatever becomes of the write.
 void ApplyOwnModes() {
   tcsetattr(TerminalDescriptor, TCSANOW, &OwnModes);
   WriteSequence(BracketedPasteOff, sizeof BracketedPasteOff - 1);
@@ -137,6 +155,7 @@ bool HoldTerminal(int descriptor) {
   if (Held || !isatty(descriptor) || tcgetattr(descriptor, &OwnModes) != 0) return false;
   TerminalDescriptor = descriptor;
   RawModes = RawModesFrom(OwnModes);
+  SendsPasteSwitch = TerminalTakesEscapeSequences();
   InstallSignalActions();
   if (!ExitHandlerRegistered) ExitHandlerRegistered = std::atexit(ReleaseTerminal) == 0;
   Held = 1;

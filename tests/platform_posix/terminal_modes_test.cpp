@@ -1,5 +1,6 @@
 #include "platform/posix/terminal_modes.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "platform/posix/key_event_input.h"
 
@@ -105,6 +107,41 @@ TEST_F(TerminalModes, TypedKeysArriveAtOnceUntranslatedAndUnechoed) {
   EXPECT_EQ(ReadUntil("Z\r\n"), "Z\r\n");
 }
 
+// Set for one test, the environment as it was afterwards.
+class TerminalType {
+ public:
+  explicit TerminalType(const char* type) {
+    const char* before = std::getenv("TERM");
+    hadType_ = before != nullptr;
+    if (hadType_) before_ = before;
+    setenv("TERM", type, 1);
+  }
+  ~TerminalType() {
+    if (hadType_) {
+      setenv("TERM", before_.c_str(), 1);
+    } else {
+      unsetenv("TERM");
+    }
+  }
+
+ private:
+  bool hadType_ = false;
+  std::string before_;
+};
+
+TEST_F(TerminalModes, ADumbTerminalGetsRawModesButNoPasteSwitch) {
+  const TerminalType dumb("dumb");
+  ASSERT_TRUE(HoldTerminal(terminal));
+  EXPECT_TRUE(IsRaw(Modes()));
+  // Whatever the holding wrote comes before this mark.
+  ASSERT_EQ(write(terminal, "held\n", 5), 5);
+  EXPECT_EQ(ReadUntil("held\r\n"), "held\r\n");
+  ReleaseTerminal();
+  EXPECT_TRUE(SameModes(Modes(), ownModes));
+  ASSERT_EQ(write(terminal, "released\n", 9), 9);
+  EXPECT_EQ(ReadUntil("released\r\n"), "released\r\n");
+}
+
 TEST_F(TerminalModes, KeysFromTheTerminalBecomeEvents) {
   ASSERT_TRUE(HoldTerminal(terminal));
   auto input = std::make_unique<KeyEventInput>();
@@ -169,6 +206,20 @@ class TerminalModesOnTheWayOut : public TerminalModes {
     holder = -1;
     return status;
   }
+  // Waits a few seconds at most: a way out that blocks must fail the test,
+  // not hang it. False, the child still running, when it did not end.
+  bool EndsPromptly(pid_t child, int& status, int options = 0) {
+    for (int waited = 0; waited < 5000; waited += 10) {
+      const pid_t ended = waitpid(child, &status, WNOHANG | options);
+      if (ended == child) {
+        if (!WIFSTOPPED(status)) holder = -1;
+        return true;
+      }
+      if (ended < 0) return false;
+      poll(nullptr, 0, 10);
+    }
+    return false;
+  }
   void StopHolder(pid_t child, int stopSignal) {
     ASSERT_EQ(kill(child, stopSignal), 0);
     int status = 0;
@@ -209,6 +260,77 @@ INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string(sigabbrev_np(info.param));
                          });
+
+// A terminal that takes no output: its output suspended (as by a stalled
+// connection or XOFF), or its buffer full because nobody reads it.
+enum class Stall { Suspended, BufferFull };
+
+const char* StallName(Stall stall) {
+  return stall == Stall::Suspended ? "Suspended" : "BufferFull";
+}
+
+void PrintTo(Stall stall, std::ostream* os) {
+  *os << StallName(stall);
+}
+
+void StallTerminal(Stall stall, int master, int terminal) {
+  if (stall == Stall::Suspended) {
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+    return;
+  }
+  // A description of its own, so that the shared one keeps its blocking writes.
+  const int writer = open(ptsname(master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  const std::string filler(4096, 'x');
+  while (write(writer, filler.data(), filler.size()) > 0) {
+  }
+  EXPECT_EQ(errno, EAGAIN);
+  close(writer);
+}
+
+class FatalSignalOnAStalledTerminal : public TerminalModesOnTheWayOut,
+                                      public testing::WithParamInterface<std::tuple<Stall, int>> {};
+
+TEST_P(FatalSignalOnAStalledTerminal, RestoresTheModesAndDiesPromptly) {
+  const auto [stall, signalNumber] = GetParam();
+  const int statusFlags = fcntl(terminal, F_GETFL);
+  const pid_t child = StartHolder(false, nullptr);
+  ASSERT_NO_FATAL_FAILURE(StallTerminal(stall, master, terminal));
+  ASSERT_EQ(kill(child, signalNumber), 0);
+  int status = 0;
+  ASSERT_TRUE(EndsPromptly(child, status)) << "blocked on the stalled terminal";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), signalNumber);
+  EXPECT_TRUE(SameModes(Modes(), ownModes));
+  EXPECT_EQ(fcntl(terminal, F_GETFL), statusFlags) << "the shared file status was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, FatalSignalOnAStalledTerminal,
+    testing::Combine(testing::Values(Stall::Suspended, Stall::BufferFull),
+                     testing::Values(SIGTERM, SIGHUP, SIGINT)),
+    [](const testing::TestParamInfo<std::tuple<Stall, int>>& info) {
+      return std::string(StallName(std::get<0>(info.param))) +
+             sigabbrev_np(std::get<1>(info.param));
+    });
+
+TEST_F(TerminalModesOnTheWayOut, CtrlZOnAStalledTerminalStillStopsAndContinues) {
+  const int statusFlags = fcntl(terminal, F_GETFL);
+  const pid_t child = StartHolder(false, nullptr);
+  ASSERT_NO_FATAL_FAILURE(StallTerminal(Stall::Suspended, master, terminal));
+  ASSERT_EQ(kill(child, SIGTSTP), 0);
+  int status = 0;
+  ASSERT_TRUE(EndsPromptly(child, status, WUNTRACED)) << "blocked on the stalled terminal";
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(SameModes(Modes(), ownModes));
+  ASSERT_EQ(kill(child, SIGCONT), 0);
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  ASSERT_TRUE(EndsPromptly(child, status)) << "blocked on the stalled terminal";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(SameModes(Modes(), ownModes));
+  EXPECT_EQ(fcntl(terminal, F_GETFL), statusFlags) << "the shared file status was changed";
+}
 
 TEST_F(TerminalModesOnTheWayOut, CtrlCTypedAtTheTerminalStillInterrupts) {
   const pid_t child = StartHolder(true, nullptr);
