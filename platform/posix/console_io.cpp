@@ -3,14 +3,42 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/posix/key_event_input.h"
 #include "platform/posix/terminal_modes.h"
+#include "platform/posix/terminal_type.h"
 
 namespace {
 
+// The program's one exit status, also when its terminal is gone.
+constexpr int HangupExitStatus = 1;
+
 KeyEventInput ConsoleInput;
 bool ConsoleInputStarted = false;
+bool InputIsTerminal = false;
+
+// A terminal whose read fails or gives end of input has hung up (its window
+// closed, its connection dropped, SIGHUP perhaps ignored): the run ends there,
+// as closing the console window ends the process on Windows, and nothing that
+// came before it is acted on, a half-typed path least of all. The exit puts
+// the terminal's modes back. Other input keeps its end as Enter.
+void EndRunIfTerminalHungUp() {
+  if (InputIsTerminal && ConsoleInput.ended) std::exit(HangupExitStatus);
+}
+
+bool WaitForConsoleEvent(void*, int timeoutMilliseconds) {
+  const InputSource keys = KeyEventInputSource(ConsoleInput);
+  const bool ready = keys.waitForEvent(keys.context, timeoutMilliseconds);
+  EndRunIfTerminalHungUp();
+  return ready;
+}
+
+void ReadConsoleEvent(void*, InputRecord& event) {
+  const InputSource keys = KeyEventInputSource(ConsoleInput);
+  keys.readEvent(keys.context, event);
+  EndRunIfTerminalHungUp();
+}
 
 }  // namespace
 
@@ -24,15 +52,17 @@ bool OpenConsole() {
 }
 
 void SetConsoleTitleText(const char* title) {
-  if (isatty(STDOUT_FILENO)) std::printf("\x1b]0;%s\a", title);
+  if (isatty(STDOUT_FILENO) && TerminalTakesEscapeSequences()) std::printf("\x1b]0;%s\a", title);
 }
 
 InputSource GetConsoleInput() {
   if (!ConsoleInputStarted) {
+    // Asked now: a terminal that has hung up no longer answers as one.
+    InputIsTerminal = isatty(STDIN_FILENO);
     StartKeyEventInput(ConsoleInput, STDIN_FILENO);
     ConsoleInputStarted = true;
   }
-  return KeyEventInputSource(ConsoleInput);
+  return InputSource{nullptr, WaitForConsoleEvent, ReadConsoleEvent};
 }
 
 void CloseConsole(bool) {
