@@ -28,13 +28,6 @@ const std::string FailurePrefix = "Error converting file -> ";
 const std::string CorruptedSource = "\x20";
 const std::string BackspaceKey = "\x7f";
 
-// A terminal's output processing turns each newline into CR LF.
-std::string OnTerminal(const std::string& text) {
-  std::string bytes;
-  for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return bytes;
-}
-
 // The bracketed-paste switch is the terminal source's own business, checked
 // on its own; it is taken out before the console text is compared.
 std::string WithoutPasteSwitch(std::string bytes) {
@@ -50,6 +43,12 @@ std::string WithoutPasteSwitch(std::string bytes) {
 
 std::string ConsoleText(const std::string& echo, const std::string& outcome) {
   return Prompt + echo + "\n" + outcome + "\n" + "\n\n" + PressAnyKey + "\n";
+}
+
+std::string OnTerminal(const std::string& text) {
+  std::string bytes;
+  for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return bytes;
 }
 
 bool PlaceSources(const RunTree& tree) {

@@ -21,6 +21,8 @@ extern const std::string ExpectedEnl;
 
 // What the program writes around the echo of the path, with "\n" for newlines.
 std::string ConsoleText(const std::string& echo, const std::string& outcome);
+// The same text as a terminal's output processing passes it on: CR LF for each newline.
+std::string OnTerminal(const std::string& text);
 
 // How one kind of build is started and how its console is judged.
 struct ProgramKind {

@@ -1,6 +1,10 @@
 // The native trevok2tgr in a terminal, and with its input on a pipe.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -67,6 +71,90 @@ TEST(NativeTerminal, RawWhileRunningRestoredAfterExit) {
   const std::size_t lastOff = run.output.rfind("\x1b[?2004l");
   ASSERT_NE(lastOff, std::string::npos) << "bracketed paste never turned off";
   EXPECT_GT(lastOff, run.output.rfind("\x1b[?2004h")) << "bracketed paste left on";
+}
+
+// A terminal that takes no output, as a stalled connection is: the program's
+// side of it suspended.
+class NativeStalledTerminal : public testing::TestWithParam<int> {};
+
+TEST_P(NativeStalledTerminal, AFatalSignalRestoresTheModesAndEndsThere) {
+  ProgramRun program(NativeProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  TerminalRun& run = program.Terminal();
+  const int programSide = open(ptsname(run.master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(programSide, 0);
+  ASSERT_EQ(tcflow(programSide, TCOOFF), 0);
+  ASSERT_EQ(kill(run.pid, GetParam()), 0);
+  const bool ended = WaitForExit(run, 5000);
+  close(programSide);
+  ASSERT_TRUE(ended) << "blocked on the stalled terminal";
+  EXPECT_EQ(run.endSignal, GetParam());
+  termios modes{};
+  ASSERT_EQ(tcgetattr(run.master, &modes), 0);
+  EXPECT_TRUE(SameModes(modes, run.initialModes)) << "terminal modes not restored";
+  program.ExpectProgramFiles({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, NativeStalledTerminal, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+struct HangupCase {
+  const char* name;
+  const char* hangupAction;  // as the shell's trap sets it before the program starts
+  int endSignal;             // 0: the program ends by itself
+};
+
+class NativeHangup : public testing::TestWithParam<HangupCase> {};
+
+// The terminal goes while "stage1" stands typed, a file of that name lies
+// beside "stage1.dat", and outputs of their base name are already there:
+// nothing is converted, nothing in the program directory is touched.
+TEST_P(NativeHangup, EndsTheRunAndConvertsNothing) {
+  const HangupCase& c = GetParam();
+  ProgramKind kind = NativeProgram();
+  kind.runner = {"/bin/sh", "-c", std::string("trap ") + c.hangupAction + " HUP; exec \"$0\""};
+  ProgramRun program(kind);
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  const std::string before = "earlier output";
+  ASSERT_TRUE(WriteFileBytes(program.Tree().work + "/stage1", ValidSource));
+  ASSERT_TRUE(WriteFileBytes(program.Tree().program + "/stage1.tgr", before));
+  ASSERT_TRUE(WriteFileBytes(program.Tree().program + "/stage1.enl", before));
+  program.Type("stage1");
+  ASSERT_TRUE(ReadUntil(program.Terminal(), ">stage1", 5000));
+  TerminalRun& run = program.Terminal();
+  ASSERT_TRUE(HangUp(run, 5000)) << "went on without its terminal";
+  EXPECT_EQ(run.endSignal, c.endSignal);
+  if (c.endSignal == 0) {
+    EXPECT_EQ(run.exitStatus, 1);
+  }
+  program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
+  for (const char* output : {"/stage1.tgr", "/stage1.enl"}) {
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(program.Tree().program + output, bytes));
+    EXPECT_EQ(bytes, before) << output << " was replaced";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dispositions, NativeHangup,
+                         testing::Values(HangupCase{"SighupIgnored", "''", 0},
+                                         HangupCase{"SighupDefault", "-", SIGHUP}),
+                         [](const testing::TestParamInfo<HangupCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A dumb terminal shows escape sequences as garbage: it gets none, neither
+// the title nor the paste switch, and the text is the same to the byte.
+TEST(NativeTerminal, DumbTerminalGetsPlainText) {
+  ProgramKind kind = NativeProgram();
+  kind.environment = {"TERM=dumb"};
+  ProgramRun program(kind);
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  EXPECT_EQ(program.Terminal().output, OnTerminal(ConsoleText("stage1.dat", Success)));
+  program.ExpectConvertedFiles("stage1");
 }
 
 struct PipedCase {

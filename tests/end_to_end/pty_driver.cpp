@@ -37,12 +37,13 @@ bool ReadSome(int file, std::string& output, int timeoutMilliseconds) {
   return true;
 }
 
-bool ReapIfEnded(pid_t pid, bool& exited, int& exitStatus) {
+bool ReapIfEnded(pid_t pid, bool& exited, int& exitStatus, int* endSignal = nullptr) {
   if (exited) return true;
   int status = 0;
   if (waitpid(pid, &status, WNOHANG) != pid) return false;
   exited = true;
   exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (endSignal != nullptr) *endSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return true;
 }
 
@@ -164,7 +165,7 @@ void Paste(TerminalRun& run, const std::string& bytes) {
 }
 
 bool HasExited(TerminalRun& run) {
-  return ReapIfEnded(run.pid, run.exited, run.exitStatus);
+  return ReapIfEnded(run.pid, run.exited, run.exitStatus, &run.endSignal);
 }
 
 bool WaitForExit(TerminalRun& run, int timeoutMilliseconds) {
@@ -179,6 +180,21 @@ bool WaitForExit(TerminalRun& run, int timeoutMilliseconds) {
     if (!ReadSome(run.master, run.output, left < 20 ? left : 20)) poll(nullptr, 0, 20);
   }
   ReadFor(run, 200);  // what the program wrote last, still in the terminal
+  return true;
+}
+
+bool HangUp(TerminalRun& run, int timeoutMilliseconds) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  if (run.master >= 0) close(run.master);
+  run.master = -1;
+  while (!HasExited(run)) {
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) {
+      KillGroup(run.pid, run.exited, run.exitStatus);
+      return false;
+    }
+    poll(nullptr, 0, left < 20 ? left : 20);
+  }
   return true;
 }
 

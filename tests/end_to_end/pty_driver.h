@@ -17,6 +17,7 @@ struct TerminalRun {
   std::string output;
   bool exited = false;
   int exitStatus = -1;  // the status code when exited normally, else -1
+  int endSignal = 0;    // the signal that ended it, else 0
   termios initialModes{};  // the terminal's modes before the program started
 };
 
@@ -44,6 +45,9 @@ bool HasExited(TerminalRun& run);
 // Waits for the end while collecting output; on time-out kills the program's
 // process group and returns false.
 bool WaitForExit(TerminalRun& run, int timeoutMilliseconds);
+// Closes the terminal, as when its window closes or its connection drops, and
+// waits for the end; on time-out kills the program's group and returns false.
+bool HangUp(TerminalRun& run, int timeoutMilliseconds);
 // Kills a program still running and closes the terminal.
 void FinishRun(TerminalRun& run);
 
