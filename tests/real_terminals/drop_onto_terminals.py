@@ -164,28 +164,41 @@ def converted_files(program_folder):
     return None
 
 
-def drop_onto(terminal, program, capture, root, display):
-    """Drops the source onto one terminal; returns (converted, what the source served, result)."""
-    folder = os.path.join(root, terminal)
+def lay_out_run(folder, program, capture):
+    """The source, a program directory with a copy of PROGRAM, and the script a
+    terminal runs: it starts the program (or the capture) and keeps its exit status."""
     program_folder = os.path.join(folder, "program")
     source = os.path.join(folder, SOURCE_FOLDER, SOURCE_NAME)
-    status_path = os.path.join(folder, "status")
-    record_path = os.path.join(folder, "capture")
     os.makedirs(program_folder)
     os.makedirs(os.path.dirname(source))
     with open(source, "wb") as written:
         written.write(VALID_SOURCE)
     shutil.copy(program, os.path.join(program_folder, PROGRAM_NAME))
     if capture:
-        started = [PYTHON, os.path.join(HERE, "capture_keys.py"), record_path]
+        started = [PYTHON, os.path.join(HERE, "capture_keys.py"), os.path.join(folder, "capture")]
     else:
         started = [os.path.join(program_folder, PROGRAM_NAME)]
     script = os.path.join(folder, "run.sh")
     with open(script, "w") as written:
         written.write("#!/bin/sh\ncd %s || exit\n%s\necho $? > %s\n" % (
-            shlex.quote(folder), shlex.join(started), shlex.quote(status_path)))
+            shlex.quote(folder), shlex.join(started),
+            shlex.quote(os.path.join(folder, "status"))))
     os.chmod(script, 0o755)
+    return source, program_folder, script
 
+
+def read_text(path):
+    try:
+        with open(path) as text:
+            return text.read().strip()
+    except FileNotFoundError:
+        return ""
+
+
+def drop_onto(terminal, program, capture, root, display):
+    """Drops the source onto one terminal; returns (converted, what the source served, result)."""
+    folder = os.path.join(root, terminal)
+    source, program_folder, script = lay_out_run(folder, program, capture)
     env = clean_environment(display, os.path.join(folder, "home"))
     source_log = os.path.join(folder, "drag-source.log")
     dragged = start_group([PYTHON, os.path.join(HERE, "drag_source.py"), source], env,
@@ -206,16 +219,15 @@ def drop_onto(terminal, program, capture, root, display):
             return False, served, "the terminal never asked for the dropped file"
         time.sleep(0.5)  # the terminal writes the drop; a user then presses Enter
         run(["xdotool", "key", "Return"], env)
+        status_path = os.path.join(folder, "status")
         if capture:
-            wait_for(lambda: os.path.exists(status_path), 5)
-            with open(record_path) as record:
-                return True, served, record.read().strip().replace("\n", " | ")
+            wait_for(lambda: read_text(status_path), 5)
+            return True, served, read_text(os.path.join(folder, "capture")).replace("\n", " | ")
         wait_for(lambda: converted_files(program_folder) is None, 5)
         run(["xdotool", "key", "space"], env)  # ends the wait for a key
-        if not wait_for(lambda: os.path.exists(status_path), 5):
+        ended = wait_for(lambda: read_text(status_path), 5)
+        if not ended:
             return False, served, "the program did not end"
-        with open(status_path) as status:
-            ended = status.read().strip()
         fault = converted_files(program_folder)
         if fault is None and ended == "1":
             return True, served, "converted"
@@ -248,7 +260,7 @@ def main(arguments):
         for terminal in chosen:
             converted, served, result = drop_onto(terminal, program, capture, root, display)
             results.append(converted)
-            print("%-15s  asked for: %-22s  %s" % (terminal, served or "nothing", result),
+            print("%-15s  asked for: %-28s  %s" % (terminal, served or "nothing", result),
                   flush=True)
     finally:
         end_group(server)
