@@ -37,7 +37,7 @@ EXPECTED_OUTPUTS = {
 
 # Each terminal runs SCRIPT, under a D-Bus session of its own (gnome-terminal
 # needs one; it keeps the others off any bus of the machine). Its window is
-# found by the title that the program gives it.
+# found by the title that the program gives it, once the program runs.
 TERMINALS = {
     "xfce4-terminal": ["xfce4-terminal", "--disable-server", "-x", "SCRIPT"],
     "mate-terminal": ["mate-terminal", "--disable-factory", "-x", "SCRIPT"],
@@ -51,16 +51,16 @@ TERMINALS = {
 SCREEN = "1280x1024x24"
 
 
-def run(argv, env, **options):
+def run(argv, env):
     return subprocess.run(argv, env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, text=True, **options).stdout
+                          stderr=subprocess.DEVNULL, text=True).stdout
 
 
 def start_group(argv, env, log_path):
     """Starts argv in a process group of its own, so that it ends with all it started."""
-    log = open(log_path, "w")
-    return subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
-                            stderr=subprocess.STDOUT, start_new_session=True)
+    with open(log_path, "w") as log:
+        return subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT, start_new_session=True)
 
 
 def end_group(process):
