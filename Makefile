@@ -1,6 +1,6 @@
 # The two commands: `make run` builds and starts the converter; `make test`
 # builds and passes every suite, natively and for Windows under Wine.
-.PHONY: run test packages native windows test-native test-windows test-sanitize fuzz bench
+.PHONY: run test packages native windows test-native test-windows test-sanitize fuzz bench test-drops
 
 # `make fuzz` fuzzes for FUZZ_SECONDS in all, shared by the two targets;
 # `make test` runs them briefly.
@@ -53,3 +53,11 @@ bench: packages
 	cmake --preset bench
 	cmake --build --preset bench
 	./build/bench/bench/conversion_bench
+
+# A file dragged onto six real terminal emulators under Xvfb, each running the
+# native program; its own packages, so not part of `make test`.
+test-drops:
+	@cmake/ensure-packages drops
+	cmake --preset native
+	cmake --build --preset native --target trevok2tgr
+	/usr/bin/python3 tests/real_terminals/drop_onto_terminals.py build/native/trevok2tgr
