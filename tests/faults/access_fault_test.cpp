@@ -33,14 +33,6 @@ void PrintTo(const AccessCase& param, std::ostream* out) { *out << param.name; }
 
 class AccessFaultTest : public ::testing::TestWithParam<AccessCase> {
  protected:
-  // Root would pass every check, so the files belong to the child's user.
-  static void GiveToUser(const std::string& path, mode_t mode) {
-    if (geteuid() == 0) {
-      ASSERT_EQ(chown(path.c_str(), UnprivilegedUserId(), -1), 0) << path;
-    }
-    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-  }
-
   TemporaryProgramDirectory program_;
   TemporaryDirectory sources_;
 };
@@ -51,12 +43,13 @@ TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
       Sectioned(EmptyHeader(), MapSection(2, 2), UnitSection(TranslatableUnits(2, 3)));
   const std::string sourcePath = sources_ / "stage1.dat";
   WriteFileBytes(sourcePath, source.bytes);
-  GiveToUser(sourcePath, access.sourceReadable ? 0644 : 0000);
+  ASSERT_TRUE(GiveToUnprivilegedUser(sourcePath, access.sourceReadable ? 0644 : 0000));
   for (const FileOfTheUser& file : access.filesOfTheUser) {
     WriteFileBytes(program_ / file.name, {});
-    GiveToUser(program_ / file.name, file.mode);
+    ASSERT_TRUE(GiveToUnprivilegedUser(program_ / file.name, file.mode));
   }
-  GiveToUser(program_.text(), access.programDirectoryWritable ? 0755 : 0555);
+  ASSERT_TRUE(
+      GiveToUnprivilegedUser(program_.text(), access.programDirectoryWritable ? 0755 : 0555));
 
   const ChildConversion outcome = ConvertInChild(sourcePath, BecomeUnprivilegedUser);
 
@@ -93,5 +86,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "Failure saving ENL file"},
         AccessCase{"SourceNotReadable", true, {}, false, nullptr}),
     [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
+
+// A directory that its user cannot read cannot be locked either; the
+// conversion goes on without the lock.
+TEST(UnreadableProgramDirectory, ConvertsWithoutTheLock) {
+  TemporaryProgramDirectory program;
+  TemporaryDirectory sources;
+  const SectionedSource source =
+      Sectioned(EmptyHeader(), MapSection(3, 1), UnitSection(TranslatableUnits(2, 4)));
+  const std::string sourcePath = sources / "stage1.dat";
+  WriteFileBytes(sourcePath, source.bytes);
+  ASSERT_TRUE(GiveToUnprivilegedUser(sourcePath, 0644));
+  ASSERT_TRUE(GiveToUnprivilegedUser(program.text(), 0333));
+
+  const ChildConversion outcome = ConvertInChild(sourcePath, BecomeUnprivilegedUser);
+
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_TRUE(outcome.converted) << outcome.error;
+  ASSERT_TRUE(GiveToUnprivilegedUser(program.text(), 0755));
+  EXPECT_EQ(ReadFileBytes(program / "stage1.tgr"), TgrOf(source));
+  EXPECT_TRUE(fs::exists(program / "stage1.enl"));
+  EXPECT_FALSE(fs::exists(program / "temp.bin"));
+}
 
 }  // namespace
