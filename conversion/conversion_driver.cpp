@@ -61,7 +61,7 @@ bool MakeTemporaryCopy(const char* typedPath, char (&temporaryPath)[PathBufferSi
   std::memcpy(workingPath, typedPath, typedLength + 1);
   return GetFullPath(workingPath, FullSourcePath, FullPathCapacity) &&
          FormatPath(temporaryPath, TemporaryCopyName, "") &&
-         CopyFileReplacing(typedPath, temporaryPath);
+         CopyFileReplacing(typedPath, temporaryPath, LongestSourceSize);
 }
 
 bool WriteBytes(std::FILE* file, const uint8_t* bytes, std::size_t count) {
@@ -142,9 +142,7 @@ const char* ConvertOpenedCopy(std::FILE* temporaryCopy) {
   return nullptr;
 }
 
-}  // namespace
-
-bool ConvertFile(const char* typedPath) {
+bool ConvertThroughTemporaryCopy(const char* typedPath) {
   char temporaryPath[PathBufferSize];
   if (!MakeTemporaryCopy(typedPath, temporaryPath)) {
     // The typed path is an argument, never the format: it may hold '%'.
@@ -170,4 +168,16 @@ bool ConvertFile(const char* typedPath) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ConvertFile(const char* typedPath) {
+  // Every conversion in a directory uses its one working file, so they take
+  // turns; without the lock this one goes on as it would alone.
+  DirectoryLock lock;
+  LockDirectory(ProgramDirectory, lock);
+  const bool converted = ConvertThroughTemporaryCopy(typedPath);
+  UnlockDirectory(lock);
+  return converted;
 }

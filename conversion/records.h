@@ -10,6 +10,21 @@ constexpr int TileCapacity = 32768;
 constexpr int UnitCapacity = 4095;
 // A name slot is one byte larger than the longest name accepted.
 constexpr int UnitNameCapacity = 16;
+// The header's text slots, likewise one byte larger than their longest texts.
+constexpr int HeaderTextCount = 6;
+constexpr int Text1SlotSize = 32;
+constexpr int OtherTextSlotSize = 16;
+
+// The most bytes the reader can consume; it never looks past them, so a copy
+// of the source needs no more. Each text and name is its length byte and at
+// most slot - 1 bytes.
+constexpr int LongestHeaderSize =
+    Text1SlotSize + (HeaderTextCount - 1) * OtherTextSlotSize + 2 + 2 + 1 + 3;
+constexpr int LongestMapSectionSize = 2 + 2 + TileCapacity;
+constexpr int LongestUnitRecordSize = 1 + 1 + 1 + 2 + 2 + 2 + UnitNameCapacity;
+constexpr int LongestUnitSectionSize = 2 + UnitCapacity * LongestUnitRecordSize;
+constexpr int LongestSourceSize =
+    LongestHeaderSize + LongestMapSectionSize + LongestUnitSectionSize;
 
 struct SourceMap {
   int16_t width;

@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr int Text1SlotSize = 32;
-constexpr int OtherTextSlotSize = 16;
-constexpr int HeaderTextCount = 6;
-
 // The header, read and dropped: nothing of it is compared or kept.
 struct SourceHeader {
   uint8_t text1[Text1SlotSize];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Separates a directory from the name inside it in every path built here.
 extern const char PathSeparator;
@@ -9,9 +10,22 @@ extern const char PathSeparator;
 // Writes the absolute path of the file that path names into fullPath.
 // False when it cannot be had or does not fit in capacity bytes.
 bool GetFullPath(const char* path, char* fullPath, std::size_t capacity);
-// Copies the file at from to to, replacing a file that is there.
+// Copies the file at from to to, replacing what stands there, and copies no
+// more than maxBytes of it where the system allows a cut copy.
 // Fails, leaving both untouched, when they are the same file.
-bool CopyFileReplacing(const char* from, const char* to);
+bool CopyFileReplacing(const char* from, const char* to, std::size_t maxBytes);
 // Makes the file at path an ordinary writable file again.
 void ResetFileAttributes(const char* path);
 void DeleteFileAt(const char* path);
+
+// Exclusive among processes for one directory; it leaves no file behind and
+// goes with its process however that ends.
+struct DirectoryLock {
+  std::intptr_t handle;
+  bool held;
+};
+// Waits until no other process holds the directory's lock, then holds it.
+// False, holding nothing, when the directory cannot be locked.
+bool LockDirectory(const char* directory, DirectoryLock& lock);
+// Gives up a held lock; nothing for one that is not held.
+void UnlockDirectory(DirectoryLock& lock);

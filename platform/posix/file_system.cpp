@@ -1,9 +1,11 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -54,15 +56,21 @@ bool WriteAll(int file, const char* bytes, std::size_t count) {
   return true;
 }
 
-bool CopyContent(int source, int destination) {
+// Reads ask for the whole buffer whatever is left to keep: some files
+// (/proc/self/pagemap) refuse reads of other sizes.
+bool CopyContent(int source, int destination, std::size_t maxBytes) {
   static char buffer[256 * 1024];
-  for (;;) {
+  std::size_t copied = 0;
+  while (copied < maxBytes) {
     const ssize_t got = read(source, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
-    if (!WriteAll(destination, buffer, static_cast<std::size_t>(got))) return false;
+    const std::size_t kept = std::min(static_cast<std::size_t>(got), maxBytes - copied);
+    if (!WriteAll(destination, buffer, kept)) return false;
+    copied += kept;
   }
+  return true;
 }
 
 // Only a regular file is copied: a directory, FIFO or device could block or never end.
@@ -74,6 +82,23 @@ int OpenRegularFile(const char* path, struct stat& status) {
     return -1;
   }
   return file;
+}
+
+// Whatever stands at path (a link, a FIFO, someone else's file) is removed and
+// a new file made in its place, so nothing planted there is ever written.
+// Owner-only: it holds a copy of a file that may be private.
+int CreateFreshFile(const char* path) {
+  if (unlink(path) != 0 && errno != ENOENT) return -1;
+  const int file =
+      open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  // Whatever the umask, an ordinary writable file; through the descriptor,
+  // since the path may name something else by now.
+  if (file >= 0) fchmod(file, S_IRUSR | S_IWUSR);
+  return file;
+}
+
+bool IsSameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 }  // namespace
@@ -91,32 +116,53 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t capacity) {
   return AppendElements(fullPath, length, path, capacity);
 }
 
-bool CopyFileReplacing(const char* from, const char* to) {
+bool CopyFileReplacing(const char* from, const char* to, std::size_t maxBytes) {
   struct stat sourceStatus;
   const int source = OpenRegularFile(from, sourceStatus);
   if (source < 0) return false;
-  const int destination = open(to, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // A source that is the destination must survive; a link to it is only a name.
   struct stat destinationStatus;
-  // Checked before truncating: a source that is the destination must survive.
-  const bool distinct = destination >= 0 && fstat(destination, &destinationStatus) == 0 &&
-                        S_ISREG(destinationStatus.st_mode) &&
-                        !(destinationStatus.st_dev == sourceStatus.st_dev &&
-                          destinationStatus.st_ino == sourceStatus.st_ino);
-  // An empty file is not truncated: on some file systems that would make closing it flush it.
-  bool copied = distinct &&
-                (destinationStatus.st_size == 0 || ftruncate(destination, 0) == 0) &&
-                CopyContent(source, destination);
+  if (lstat(to, &destinationStatus) == 0 && IsSameFile(destinationStatus, sourceStatus)) {
+    close(source);
+    return false;
+  }
+  const int destination = CreateFreshFile(to);
+  bool copied = destination >= 0 && CopyContent(source, destination, maxBytes);
   if (destination >= 0 && close(destination) != 0) copied = false;
   close(source);
   // A partial copy is no copy.
-  if (distinct && !copied) unlink(to);
+  if (destination >= 0 && !copied) unlink(to);
   return copied;
 }
 
-void ResetFileAttributes(const char* path) {
-  chmod(path, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-}
+// The working copy was made ordinary when it was created; by path this could
+// reach whatever has been planted there since, so nothing is done here.
+void ResetFileAttributes(const char*) {}
 
 void DeleteFileAt(const char* path) {
   unlink(path);
+}
+
+bool LockDirectory(const char* directory, DirectoryLock& lock) {
+  lock.held = false;
+  const int file = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (file < 0) return false;
+  int locked;
+  do {
+    locked = flock(file, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    close(file);
+    return false;
+  }
+  lock.handle = file;
+  lock.held = true;
+  return true;
+}
+
+void UnlockDirectory(DirectoryLock& lock) {
+  if (!lock.held) return;
+  // Closing the only descriptor releases the lock.
+  close(static_cast<int>(lock.handle));
+  lock.held = false;
 }

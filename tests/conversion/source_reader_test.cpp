@@ -9,6 +9,7 @@
 
 #include "source_bytes.h"
 #include "temporary_directory.h"
+#include "tests/source_bytes/sectioned_source.h"
 
 namespace {
 
@@ -300,6 +301,14 @@ TEST(SourceReader, FullUnitListFillsTheLastUnit) {
   EXPECT_EQ(units.word1[4094], 4094);
   EXPECT_EQ(units.word2[4094], -4094);
   EXPECT_EQ(units.nameLength[4094], 4094 % 16);
+}
+
+// The working copy keeps LongestSourceSize bytes: the longest source that
+// the reader takes whole must be exactly that long.
+TEST(SourceReader, LongestSourceIsAsLongAsTheCopyKeeps) {
+  const SectionedSource longest = FullCapacitySource();
+  EXPECT_EQ(longest.bytes.size(), static_cast<std::size_t>(LongestSourceSize));
+  EXPECT_EQ(SourceFile().Read(longest.bytes), ReadOutcome::Succeeds);
 }
 
 }  // namespace

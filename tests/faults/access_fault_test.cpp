@@ -1,5 +1,5 @@
-// A program directory that its user cannot write to and a source that its user
-// cannot read, run as an unprivileged user in a child process.
+// A program directory, outputs and a source that their user cannot write or
+// read, run as an unprivileged user in a child process.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,10 +16,15 @@
 
 namespace {
 
+struct FileOfTheUser {
+  const char* name;
+  mode_t mode;
+};
+
 struct AccessCase {
   const char* name;
   bool programDirectoryWritable;
-  std::vector<const char*> filesOfTheUser;  // in the program directory, before the run
+  std::vector<FileOfTheUser> filesOfTheUser;  // in the program directory, before the run
   bool sourceReadable;
   const char* failure;  // null: the copy stage's text
 };
@@ -28,14 +33,6 @@ void PrintTo(const AccessCase& param, std::ostream* out) { *out << param.name; }
 
 class AccessFaultTest : public ::testing::TestWithParam<AccessCase> {
  protected:
-  // Root would pass every check, so the files belong to the child's user.
-  static void GiveToUser(const std::string& path, mode_t mode) {
-    if (geteuid() == 0) {
-      ASSERT_EQ(chown(path.c_str(), UnprivilegedUserId(), -1), 0) << path;
-    }
-    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-  }
-
   TemporaryProgramDirectory program_;
   TemporaryDirectory sources_;
 };
@@ -46,12 +43,13 @@ TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
       Sectioned(EmptyHeader(), MapSection(2, 2), UnitSection(TranslatableUnits(2, 3)));
   const std::string sourcePath = sources_ / "stage1.dat";
   WriteFileBytes(sourcePath, source.bytes);
-  GiveToUser(sourcePath, access.sourceReadable ? 0644 : 0000);
-  for (const char* name : access.filesOfTheUser) {
-    WriteFileBytes(program_ / name, {});
-    GiveToUser(program_ / name, 0644);
+  ASSERT_TRUE(GiveToUnprivilegedUser(sourcePath, access.sourceReadable ? 0644 : 0000));
+  for (const FileOfTheUser& file : access.filesOfTheUser) {
+    WriteFileBytes(program_ / file.name, {});
+    ASSERT_TRUE(GiveToUnprivilegedUser(program_ / file.name, file.mode));
   }
-  GiveToUser(program_.text(), access.programDirectoryWritable ? 0755 : 0555);
+  ASSERT_TRUE(
+      GiveToUnprivilegedUser(program_.text(), access.programDirectoryWritable ? 0755 : 0555));
 
   const ChildConversion outcome = ConvertInChild(sourcePath, BecomeUnprivilegedUser);
 
@@ -62,7 +60,8 @@ TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
                                   : "Couldn't locate file in '" + sourcePath + "'";
   EXPECT_EQ(outcome.error, failure);
   // Nothing new appears, and the user's TGR file is complete when only the ENL failed.
-  std::vector<std::string> expected(access.filesOfTheUser.begin(), access.filesOfTheUser.end());
+  std::vector<std::string> expected;
+  for (const FileOfTheUser& file : access.filesOfTheUser) expected.push_back(file.name);
   std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator(program_.path())) {
     found.push_back(entry.path().filename().string());
@@ -79,11 +78,35 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, AccessFaultTest,
     ::testing::Values(
         AccessCase{"ProgramDirectoryNotWritable", false, {}, true, nullptr},
-        // The copy replaces the user's temp.bin, which then cannot be deleted.
-        AccessCase{"TgrCannotBeCreated", false, {"temp.bin"}, true, "Failure saving TGR file"},
-        AccessCase{"EnlCannotBeCreated", false, {"temp.bin", "stage1.tgr"}, true,
+        // The working file is always made afresh, and the user's cannot be removed.
+        AccessCase{"WorkingFileCannotBeReplaced", false, {{"temp.bin", 0644}}, true, nullptr},
+        AccessCase{"TgrCannotBeOpened", true, {{"stage1.tgr", 0444}}, true,
+                   "Failure saving TGR file"},
+        AccessCase{"EnlCannotBeOpened", true, {{"stage1.tgr", 0644}, {"stage1.enl", 0444}}, true,
                    "Failure saving ENL file"},
         AccessCase{"SourceNotReadable", true, {}, false, nullptr}),
     [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
+
+// A directory that its user cannot read cannot be locked either; the
+// conversion goes on without the lock.
+TEST(UnreadableProgramDirectory, ConvertsWithoutTheLock) {
+  TemporaryProgramDirectory program;
+  TemporaryDirectory sources;
+  const SectionedSource source =
+      Sectioned(EmptyHeader(), MapSection(3, 1), UnitSection(TranslatableUnits(2, 4)));
+  const std::string sourcePath = sources / "stage1.dat";
+  WriteFileBytes(sourcePath, source.bytes);
+  ASSERT_TRUE(GiveToUnprivilegedUser(sourcePath, 0644));
+  ASSERT_TRUE(GiveToUnprivilegedUser(program.text(), 0333));
+
+  const ChildConversion outcome = ConvertInChild(sourcePath, BecomeUnprivilegedUser);
+
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_TRUE(outcome.converted) << outcome.error;
+  ASSERT_TRUE(GiveToUnprivilegedUser(program.text(), 0755));
+  EXPECT_EQ(ReadFileBytes(program / "stage1.tgr"), TgrOf(source));
+  EXPECT_TRUE(fs::exists(program / "stage1.enl"));
+  EXPECT_FALSE(fs::exists(program / "temp.bin"));
+}
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "tests/faults/child_conversion.h"
 
 #include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "conversion/conversion_driver.h"
@@ -52,6 +55,14 @@ ChildConversion ConvertInChild(const std::string& typedPath, const std::function
   return outcome;
 }
 
+std::function<bool()> FileSizeLimit(std::size_t limit) {
+  return [limit] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit size{limit, limit};
+    return setrlimit(RLIMIT_FSIZE, &size) == 0;
+  };
+}
+
 bool BecomeUnprivilegedUser() {
   if (geteuid() != 0) return true;
   return setgroups(0, nullptr) == 0 && setgid(NobodyId) == 0 && setuid(NobodyId) == 0;
@@ -59,4 +70,9 @@ bool BecomeUnprivilegedUser() {
 
 unsigned UnprivilegedUserId() {
   return geteuid() == 0 ? NobodyId : geteuid();
+}
+
+bool GiveToUnprivilegedUser(const std::string& path, unsigned mode) {
+  if (geteuid() == 0 && chown(path.c_str(), UnprivilegedUserId(), -1) != 0) return false;
+  return chmod(path.c_str(), mode) == 0;
 }

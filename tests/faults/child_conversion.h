@@ -2,6 +2,7 @@
 // another user without touching the test process itself.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -14,8 +15,14 @@ struct ChildConversion {
 // prepare runs in the child before the conversion; false ends the child unreported.
 ChildConversion ConvertInChild(const std::string& typedPath, const std::function<bool()>& prepare);
 
+// For prepare: no file of the child may grow past limit bytes. Past it a
+// write stores what fits and then fails, instead of the signal ending the child.
+std::function<bool()> FileSizeLimit(std::size_t limit);
+
 // For prepare: the rest of the child runs as an unprivileged user; when the
 // tests do not run as root they already are one and nothing changes.
 bool BecomeUnprivilegedUser();
 // The user that BecomeUnprivilegedUser makes the child, for preparing files it may use.
 unsigned UnprivilegedUserId();
+// Makes path that user's, with mode, so that root's rights play no part.
+bool GiveToUnprivilegedUser(const std::string& path, unsigned mode);

@@ -2,9 +2,7 @@
 // file crosses at each of its bytes, and outputs that are a full device, so
 // the bytes fail only when the stream flushes them at its close.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <ostream>
 #include <string>
 
@@ -14,16 +12,6 @@
 #include "tests/source_bytes/sectioned_source.h"
 
 namespace {
-
-// Past the limit a write stores what fits and then fails, instead of the
-// signal ending the process.
-std::function<bool()> FileSizeLimit(std::size_t limit) {
-  return [limit] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit size{limit, limit};
-    return setrlimit(RLIMIT_FSIZE, &size) == 0;
-  };
-}
 
 class WriteFaultTest : public ::testing::Test {
  protected:

@@ -1,0 +1,230 @@
+// Two conversions in processes of their own racing in one program directory,
+// on sources with many megabytes behind them: each must convert its own
+// source, whichever way their stages interleave.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+#include "platform/file_system.h"
+#include "tests/conversion/temporary_directory.h"
+#include "tests/source_bytes/sectioned_source.h"
+
+namespace {
+
+// Built beside this suite.
+std::string ConversionProgram() {
+#ifdef _WIN32
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const std::string self(path, length);
+  return self.substr(0, self.find_last_of('\\') + 1) + TREVOK_CONVERSION_PROCESS;
+#else
+  return (fs::read_symlink("/proc/self/exe").parent_path() / TREVOK_CONVERSION_PROCESS).string();
+#endif
+}
+
+// One conversion_process: it converts typedPath into programDirectory.
+class ConversionProcess {
+ public:
+  ConversionProcess() = default;
+  ConversionProcess(const ConversionProcess&) = delete;
+  ConversionProcess& operator=(const ConversionProcess&) = delete;
+  ~ConversionProcess() { Wait(); }
+
+#ifdef _WIN32
+  bool Start(const std::string& programDirectory, const std::string& typedPath) {
+    const std::string program = ConversionProgram();
+    std::string commandLine =
+        "\"" + program + "\" \"" + programDirectory + "\" \"" + typedPath + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &started)) {
+      return false;
+    }
+    CloseHandle(started.hThread);
+    process_ = started.hProcess;
+    return true;
+  }
+
+  bool HasEnded() const { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
+
+  // The exit status; -1 when it was not started.
+  int Wait() {
+    if (process_ == nullptr) return -1;
+    DWORD status = 0;
+    WaitForSingleObject(process_, INFINITE);
+    GetExitCodeProcess(process_, &status);
+    CloseHandle(process_);
+    process_ = nullptr;
+    return static_cast<int>(status);
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+#else
+  bool Start(const std::string& programDirectory, const std::string& typedPath) {
+    std::string program = ConversionProgram();
+    std::string directory = programDirectory;
+    std::string path = typedPath;
+    char* arguments[] = {&program[0], &directory[0], &path[0], nullptr};
+    return posix_spawn(&process_, program.c_str(), nullptr, nullptr, arguments, environ) == 0;
+  }
+
+  // Looked at, not collected.
+  bool HasEnded() const {
+    siginfo_t ended{};
+    return waitid(P_PID, static_cast<id_t>(process_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           ended.si_pid == process_;
+  }
+
+  // The exit status; -1 when it was not started or did not exit.
+  int Wait() {
+    if (process_ <= 0) return -1;
+    int status = 0;
+    const bool waited = waitpid(process_, &status, 0) == process_;
+    process_ = -1;
+    return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t process_ = -1;
+#endif
+};
+
+// The same directory by another name: its lock must be the same.
+std::string AnotherSpellingOf(const std::string& directory) {
+#ifdef _WIN32
+  std::string upper = directory;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+#else
+  return directory + "/.";
+#endif
+}
+
+std::set<std::string> FilesIn(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+void Pause(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+struct Interleaving {
+  const char* name;
+  int secondStartsAfterMs;  // after the first was started
+  bool lockHeldAtStart;     // both start while the test holds the directory's lock
+};
+
+void PrintTo(const Interleaving& param, std::ostream* out) { *out << param.name; }
+
+// Enough behind each source that copying it whole takes a while.
+constexpr std::uintmax_t TrailingBytes = std::uintmax_t{24} << 20;
+constexpr int Rounds = 4;
+// Long enough for both processes to start and reach the lock.
+constexpr int HeldLockMs = 300;
+
+struct RacingSource {
+  std::string baseName;
+  SectionedSource source;
+  std::string path;
+  Bytes tgr;  // its outputs, converted alone
+  Bytes enl;
+};
+
+class ConcurrentConversionTest : public ::testing::TestWithParam<Interleaving> {
+ protected:
+  void SetUp() override {
+    for (RacingSource& racing : sources_) {
+      racing.path = sources_directory_ / (racing.baseName + ".dat");
+      WriteFileBytes(racing.path, racing.source.bytes);
+      ASSERT_TRUE(ConvertFile(racing.path.c_str())) << ConversionError;
+      racing.tgr = ReadFileBytes(alone_ / (racing.baseName + ".tgr"));
+      racing.enl = ReadFileBytes(alone_ / (racing.baseName + ".enl"));
+      fs::resize_file(racing.path, racing.source.bytes.size() + TrailingBytes);
+    }
+  }
+
+  RacingSource sources_[2] = {
+      {"alpha", Sectioned(FullHeader(), MapSection(40, 30), UnitSection(TranslatableUnits(200, 11))),
+       "", {}, {}},
+      {"beta", Sectioned(EmptyHeader(), MapSection(-7, -9), UnitSection(TranslatableUnits(90, 0))),
+       "", {}, {}},
+  };
+  TemporaryProgramDirectory alone_;
+  TemporaryDirectory program_;
+  TemporaryDirectory sources_directory_;
+};
+
+TEST_P(ConcurrentConversionTest, EachRunConvertsItsOwnSource) {
+  const Interleaving& interleaving = GetParam();
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (const auto& entry : fs::directory_iterator(program_.path())) fs::remove(entry.path());
+    DirectoryLock lock{};
+    if (interleaving.lockHeldAtStart) {
+      ASSERT_TRUE(LockDirectory(AnotherSpellingOf(program_.text()).c_str(), lock));
+    }
+
+    ConversionProcess first;
+    ConversionProcess second;
+    EXPECT_TRUE(first.Start(program_.text(), sources_[0].path));
+    if (interleaving.secondStartsAfterMs > 0) Pause(interleaving.secondStartsAfterMs);
+    EXPECT_TRUE(second.Start(program_.text(), sources_[1].path));
+    if (interleaving.lockHeldAtStart) {
+      Pause(HeldLockMs);
+      EXPECT_FALSE(first.HasEnded());
+      EXPECT_FALSE(second.HasEnded());
+      EXPECT_TRUE(FilesIn(program_.path()).empty()) << "a run went on without the lock";
+      UnlockDirectory(lock);
+    }
+
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_EQ(FilesIn(program_.path()),
+              (std::set<std::string>{"alpha.tgr", "alpha.enl", "beta.tgr", "beta.enl"}));
+    for (const RacingSource& racing : sources_) {
+      // Compared whole: a mixed output would print thousands of bytes.
+      EXPECT_TRUE(ReadFileBytes(program_ / (racing.baseName + ".tgr")) == racing.tgr)
+          << racing.baseName << ".tgr is not its own source's";
+      EXPECT_TRUE(ReadFileBytes(program_ / (racing.baseName + ".enl")) == racing.enl)
+          << racing.baseName << ".enl is not its own source's";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interleavings, ConcurrentConversionTest,
+    // Without the lock each of the first three mixes the runs under Wine, where
+    // every copy is whole; natively the bounded copy is so quick that only
+    // starting together does.
+    ::testing::Values(Interleaving{"StartedTogether", 0, false},
+                      Interleaving{"SecondStartsAfter1Ms", 1, false},
+                      Interleaving{"SecondStartsAfter5Ms", 5, false},
+                      Interleaving{"BothWaitForAHeldLock", 0, true}),
+    [](const ::testing::TestParamInfo<Interleaving>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace
