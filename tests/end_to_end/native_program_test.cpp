@@ -197,6 +197,13 @@ bool ReadUntilAfter(TerminalRun& run, const std::string& text, std::size_t from,
   return true;
 }
 
+// The last of what the terminal showed from `from` on, printable in a report.
+std::string Shown(const std::string& output, std::size_t from = 0) {
+  constexpr std::size_t Limit = 1500;
+  const std::size_t start = output.size() > from + Limit ? output.size() - Limit : from;
+  return testing::PrintToString(output.substr(std::min(start, output.size())));
+}
+
 // Lines that, run by a shell, print LEAKED-42; as typed they print only themselves.
 std::string LeakingLines(std::size_t atLeast, const std::string& lineBreak) {
   std::string lines;
@@ -240,29 +247,29 @@ TEST_P(NativeFromShell, NothingMeantForTheProgramIsRunByTheShell) {
                      {"PS1=shell$ ", "HISTFILE=/dev/null", "INPUTRC=/dev/null", "TERM=xterm"},
                      scoped.tree.work};
   ASSERT_TRUE(StartInTerminal(shell, run));
-  ASSERT_TRUE(ReadUntil(run, "shell$ ", 10000)) << testing::PrintToString(run.output);
+  ASSERT_TRUE(ReadUntil(run, "shell$ ", 10000)) << Shown(run.output);
   Paste(run, "'" + copy + "'\r");
   ASSERT_TRUE(ReadUntil(run, "then press Enter:\r\n\r\n>", 10000))
-      << testing::PrintToString(run.output);
+      << Shown(run.output);
   Paste(run, GetParam().atPrompt);
   ReadFor(run, 100);
   TypeKeys(run, EnterKey, 0);
-  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
+  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << Shown(run.output);
   const std::size_t finalWait = run.output.size();
   Paste(run, GetParam().atFinalWait);
   ASSERT_TRUE(ReadUntilAfter(run, "shell$ ", finalWait, 10000))
-      << "the shell did not come back: " << testing::PrintToString(run.output.substr(finalWait));
+      << "the shell did not come back: " << Shown(run.output, finalWait);
   const std::size_t shellBack = run.output.size();
   Paste(run, "echo ALIVE-$((2+3))\r");
   EXPECT_TRUE(ReadUntilAfter(run, "ALIVE-5", shellBack, 10000))
-      << "the shell ran nothing typed to it: " << testing::PrintToString(run.output.substr(shellBack));
+      << "the shell ran nothing typed to it: " << Shown(run.output, shellBack);
   EXPECT_EQ(run.output.find("LEAKED-42"), std::string::npos)
       << "the shell ran what was meant for the program: "
-      << testing::PrintToString(run.output.substr(finalWait));
+      << Shown(run.output, finalWait);
   // The whole paste was one line: its line breaks pressed no Enter.
   EXPECT_NE(run.output.find("Couldn't locate file in 'echo LEAKED-$((6*7))echo LEAKED-$((6*7))"),
             std::string::npos)
-      << testing::PrintToString(run.output.substr(0, finalWait));
+      << Shown(run.output);
   Paste(run, "exit\r");
   EXPECT_TRUE(WaitForExit(run, 10000)) << "the shell did not exit";
 }
