@@ -66,12 +66,11 @@ void ReadBytes(KeyEventInput& input) {
   if (count > 0) {
     const long long now = MonotonicMilliseconds();
     // Bytes after a pause, with no key under way, start a burst; those that
-    // follow without a pause belong to the one before.
-    if (!input.burstOpen && input.seenDrained && DecoderAtRest(input.decoder) &&
-        now >= input.lastByteMilliseconds + BurstGapMilliseconds) {
+    // follow without one belong to the bytes before.
+    if (!input.burstOpen && input.pauseSeen && DecoderAtRest(input.decoder)) {
       input.burstOpen = true;
     }
-    input.seenDrained = false;
+    input.pauseSeen = false;
     input.byteEnd += static_cast<std::size_t>(count);
     input.lastByteMilliseconds = now;
   } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -116,7 +115,7 @@ bool WaitForKeyEvent(void* context, int timeoutMilliseconds) {
     pollfd ready{input.descriptor, POLLIN, 0};
     int result = poll(&ready, 1, 0);
     if (result == 0) {
-      input.seenDrained = true;
+      if (now >= input.lastByteMilliseconds + BurstGapMilliseconds) input.pauseSeen = true;
       result = poll(&ready, 1, WaitLength(input, deadline, now));
     }
     if (result > 0) {
@@ -149,7 +148,7 @@ void StartKeyEventInput(KeyEventInput& input, int descriptor) {
   // As if the last byte came a pause ago: the first bytes start a burst.
   input.lastByteMilliseconds = MonotonicMilliseconds() - BurstGapMilliseconds;
   input.burstOpen = false;
-  input.seenDrained = true;
+  input.pauseSeen = true;
   input.ended = false;
 }
 

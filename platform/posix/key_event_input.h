@@ -23,10 +23,10 @@ struct KeyEventInput {
   long long lastByteMilliseconds;  // monotonic clock
   // bytes[byteNext, byteEnd) are a burst still held, not yet decoded.
   bool burstOpen;
-  // Since the last read a look found nothing to read. Only bytes that come
-  // after such a pause start a burst: bytes found waiting may be the rest of
-  // one too long to hold, or keys typed while the program was busy.
-  bool seenDrained;
+  // A look found nothing to read a burst's gap or more after the last byte.
+  // Only bytes read after such a pause start a burst: bytes found waiting
+  // without one may be the rest of a burst too long to hold.
+  bool pauseSeen;
   // End of input or a read error: from then on every read is Enter, so a line
   // ends and the final wait ends instead of waiting for ever.
   bool ended;

@@ -47,11 +47,12 @@ class PipeFixture : public Base {
     return characters;
   }
 
-  // Writes the bytes one at a time, each once the key it makes has come out,
-  // as a typist's keys come: a pause before every byte.
+  // Writes the bytes one at a time as a typist's keys come: each once the
+  // key before has come out and the source has looked and found nothing.
   std::string TypeOneByOne(const std::string& bytes) {
     std::string characters;
     for (const char byte : bytes) {
+      EXPECT_FALSE(source.waitForEvent(source.context, 1));
       Write(std::string(1, byte));
       characters += NextCharacters(1);
     }
@@ -207,6 +208,17 @@ TEST_F(KeyEventInputOverPipe, BurstTooLongToHoldIsTyped) {
     EXPECT_EQ(NextCharacters(burst.size()), burst);
     ExpectNothingMore();
   }
+}
+
+// Bytes that came while nobody looked may have come with the key before:
+// without a pause seen they are not judged as a burst of their own.
+TEST_F(KeyEventInputOverPipe, BytesWaitingSinceTheLastKeyAreTyped) {
+  Write("x");
+  EXPECT_EQ(NextCharacters(1), "x");
+  Write("'/home/u/a b.dat' ");
+  Pause(5 * BurstGapMilliseconds);
+  EXPECT_EQ(NextCharacters(18), "'/home/u/a b.dat' ");
+  ExpectNothingMore();
 }
 
 // What came with the last key goes; what is typed after a pause stays.
