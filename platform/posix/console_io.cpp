@@ -65,6 +65,10 @@ InputSource GetConsoleInput() {
   return InputSource{nullptr, WaitForConsoleEvent, ReadConsoleEvent};
 }
 
+// What came with the key that ended the final wait goes with the program, as
+// a Windows console's queue goes with the console: left unread, the rest of a
+// burst or a paste would be run by the shell.
 void CloseConsole(bool) {
+  if (ConsoleInputStarted) DiscardInputUnderWay(ConsoleInput);
   ReleaseTerminal();
 }

@@ -39,6 +39,20 @@ void Deliver(KeyDecoder& decoder, const char* bytes, std::size_t length) {
   decoder.deliveryNext = 0;
 }
 
+bool IsControl(unsigned char byte) {
+  return byte < 0x20 || byte == Delete;
+}
+
+// Only Enter typed outside a paste ends the line: a paste's line breaks, and
+// its other controls, are dropped.
+std::size_t KeepPrintable(char* text, std::size_t length) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!IsControl(static_cast<unsigned char>(text[i]))) text[kept++] = text[i];
+  }
+  return kept;
+}
+
 bool ParametersAre(const KeyDecoder& decoder, const char* text) {
   return !decoder.parametersOverflowed && decoder.parameterLength == std::strlen(text) &&
          std::memcmp(decoder.parameters, text, decoder.parameterLength) == 0;
@@ -64,16 +78,16 @@ void StartPaste(KeyDecoder& decoder) {
   decoder.endMarkerMatched = 0;
 }
 
-// One byte of the paste's own text. When the paste outgrows its buffer, what
-// was collected goes out as typed and so does the rest, byte by byte.
+// One byte of the paste's own text. When the paste outgrows its buffer, the
+// printable bytes collected go out, and so do those of the rest as they come.
 void TakePasteByte(KeyDecoder& decoder, char byte) {
   if (decoder.state == DecoderState::Paste && decoder.pasteLength == PasteCapacity) {
-    Deliver(decoder, decoder.paste, decoder.pasteLength);
-    decoder.state = DecoderState::PasteAsTyped;
+    Deliver(decoder, decoder.paste, KeepPrintable(decoder.paste, decoder.pasteLength));
+    decoder.state = DecoderState::PasteStreaming;
   }
   if (decoder.state == DecoderState::Paste) {
     decoder.paste[decoder.pasteLength++] = byte;
-  } else {
+  } else if (!IsControl(static_cast<unsigned char>(byte))) {
     Push(decoder, KeyForByte(static_cast<unsigned char>(byte)));
   }
 }
@@ -92,7 +106,7 @@ void EndPaste(KeyDecoder& decoder) {
                          pathLength)) {
       Deliver(decoder, decoder.path, pathLength);
     } else {
-      Deliver(decoder, decoder.paste, decoder.pasteLength);
+      Deliver(decoder, decoder.paste, KeepPrintable(decoder.paste, decoder.pasteLength));
     }
   }
   decoder.state = DecoderState::Ground;
@@ -196,10 +210,21 @@ void DecodeByte(KeyDecoder& decoder, unsigned char byte) {
       }
       break;
     case DecoderState::Paste:
-    case DecoderState::PasteAsTyped:
+    case DecoderState::PasteStreaming:
       DecodePasted(decoder, byte);
       break;
   }
+}
+
+bool DecodeUnmarkedDrop(KeyDecoder& decoder, const char* bytes, std::size_t length) {
+  if (decoder.state != DecoderState::Ground || HasDecodedEvent(decoder)) return false;
+  std::size_t pathLength = 0;
+  if (!HasUnmarkedDropShape(bytes, length) ||
+      !DecodePastedPath(bytes, length, decoder.path, PasteCapacity, pathLength)) {
+    return false;
+  }
+  Deliver(decoder, decoder.path, pathLength);
+  return true;
 }
 
 void FinishPendingInput(KeyDecoder& decoder) {
@@ -214,10 +239,12 @@ void FinishPendingInput(KeyDecoder& decoder) {
       Push(decoder, KeyEvent(0, 0));
       break;
     case DecoderState::Paste:
-    case DecoderState::PasteAsTyped:
-      // A paste whose end never came is text as typed, never a dropped path.
+    case DecoderState::PasteStreaming:
+      // A paste whose end never came is text, never a dropped path.
       TakeUnmatchedMarker(decoder);
-      if (decoder.state == DecoderState::Paste) Deliver(decoder, decoder.paste, decoder.pasteLength);
+      if (decoder.state == DecoderState::Paste) {
+        Deliver(decoder, decoder.paste, KeepPrintable(decoder.paste, decoder.pasteLength));
+      }
       break;
   }
   decoder.state = DecoderState::Ground;
@@ -232,7 +259,7 @@ int PendingInputPatience(const KeyDecoder& decoder) {
     case DecoderState::SingleShift:
       return EscapePatienceMilliseconds;
     case DecoderState::Paste:
-    case DecoderState::PasteAsTyped:
+    case DecoderState::PasteStreaming:
       return PastePatienceMilliseconds;
   }
   return -1;

@@ -1,13 +1,16 @@
 // Terminal input bytes turned into key events, one at a time: escape
-// sequences become one key without a character, bracketed pastes of a dropped
-// file become the keys of its plain path.
+// sequences become one key without a character. A bracketed paste of one
+// dropped file becomes the keys of its plain path; any other paste, the keys
+// of its printable bytes alone, so that a paste never presses Enter. Bytes
+// that arrived together without paste markers, in the shape of a drop,
+// become the keys of its plain path too.
 #pragma once
 
 #include <cstddef>
 
 #include "platform/console_io.h"
 
-// A longer paste is delivered as typed.
+// A longer paste is never taken for a path: its printable bytes stream out.
 constexpr std::size_t PasteCapacity = 4096;
 constexpr std::size_t DecodedEventCapacity = 8;
 constexpr std::size_t SequenceParameterCapacity = 8;
@@ -22,7 +25,7 @@ enum class DecoderState : unsigned char {
   ControlSequence,  // ESC [ seen, parameters being collected
   SingleShift,      // ESC O seen
   Paste,            // inside a bracketed paste, collecting it
-  PasteAsTyped,     // inside a paste too long to collect: each byte is a key
+  PasteStreaming,   // inside a paste too long to collect: each printable byte is a key
 };
 
 struct KeyDecoder {
@@ -47,6 +50,11 @@ void ResetKeyDecoder(KeyDecoder& decoder);
 // Decodes one input byte. Only to be called when no decoded event is waiting,
 // so that events come out in the order of their bytes.
 void DecodeByte(KeyDecoder& decoder, unsigned char byte);
+// Bytes that arrived together while the decoder was between keys. True when
+// they are one dropped file in the shape terminals type it without paste
+// markers: the keys of its plain path are then waiting in their place. False
+// changes nothing, and the bytes are to be decoded one by one, as typed.
+bool DecodeUnmarkedDrop(KeyDecoder& decoder, const char* bytes, std::size_t length);
 // Ends a sequence or paste that waits for more bytes as it stands.
 void FinishPendingInput(KeyDecoder& decoder);
 // How long to wait for more bytes before FinishPendingInput; -1 when nothing waits.

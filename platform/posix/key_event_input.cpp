@@ -14,11 +14,39 @@ long long MonotonicMilliseconds() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Decodes bytes already read until an event is ready or none are left.
-bool PrepareEvent(KeyEventInput& input) {
+bool DecoderAtRest(const KeyDecoder& decoder) {
+  return PendingInputPatience(decoder) < 0 && !HasDecodedEvent(decoder);
+}
+
+bool BurstIsOver(const KeyEventInput& input, long long now) {
+  return input.ended || input.byteEnd == BurstCapacity ||
+         now >= input.lastByteMilliseconds + BurstGapMilliseconds;
+}
+
+// A burst that is one dropped file gives its path's keys; any other is
+// decoded byte by byte, as typed. One that fills the buffer may go on beyond
+// it, so it is never taken for a path.
+void CloseBurst(KeyEventInput& input) {
+  input.burstOpen = false;
+  if (input.byteEnd == BurstCapacity) return;
+  const char* burst = reinterpret_cast<const char*>(input.bytes + input.byteNext);
+  if (DecodeUnmarkedDrop(input.decoder, burst, input.byteEnd - input.byteNext)) {
+    input.byteNext = input.byteEnd;
+  }
+}
+
+// Decodes bytes already read until an event is ready or none are left; a
+// burst is judged whole once it is over.
+bool PrepareEvent(KeyEventInput& input, long long now) {
+  if (input.burstOpen) {
+    if (!BurstIsOver(input, now)) return false;
+    CloseBurst(input);
+  }
   while (!HasDecodedEvent(input.decoder) && input.byteNext < input.byteEnd) {
     DecodeByte(input.decoder, input.bytes[input.byteNext++]);
   }
+  // Nothing more can come to end a sequence or a paste under way.
+  if (!HasDecodedEvent(input.decoder) && input.ended) FinishPendingInput(input.decoder);
   return HasDecodedEvent(input.decoder);
 }
 
@@ -27,26 +55,43 @@ void EndInput(KeyEventInput& input) {
   FinishPendingInput(input.decoder);
 }
 
+// Called only when every byte read so far is decoded, or into an open burst.
 void ReadBytes(KeyEventInput& input) {
-  const ssize_t count = read(input.descriptor, input.bytes, sizeof input.bytes);
-  if (count > 0) {
+  if (!input.burstOpen) {
     input.byteNext = 0;
-    input.byteEnd = static_cast<std::size_t>(count);
-    input.lastByteMilliseconds = MonotonicMilliseconds();
+    input.byteEnd = 0;
+  }
+  const ssize_t count =
+      read(input.descriptor, input.bytes + input.byteEnd, BurstCapacity - input.byteEnd);
+  if (count > 0) {
+    const long long now = MonotonicMilliseconds();
+    // Bytes after a pause, with no key under way, start a burst; those that
+    // follow without one belong to the bytes before.
+    if (!input.burstOpen && input.pauseSeen && DecoderAtRest(input.decoder)) {
+      input.burstOpen = true;
+    }
+    input.pauseSeen = false;
+    input.byteEnd += static_cast<std::size_t>(count);
+    input.lastByteMilliseconds = now;
   } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
     EndInput(input);
   }
 }
 
-// Milliseconds to the nearer of the caller's deadline (-1: none) and the end
-// of a pending sequence's patience, both still ahead; -1 when neither applies.
+// When what is held must be taken as it stands: a burst after its gap, a
+// started sequence or paste after its patience; -1 when nothing is held.
+long long HeldInputDeadline(const KeyEventInput& input) {
+  if (input.burstOpen) return input.lastByteMilliseconds + BurstGapMilliseconds;
+  const int patience = PendingInputPatience(input.decoder);
+  return patience < 0 ? -1 : input.lastByteMilliseconds + patience;
+}
+
+// Milliseconds to the nearer of the caller's deadline (-1: none) and the
+// held input's, both still ahead; -1 when neither applies.
 int WaitLength(const KeyEventInput& input, long long deadline, long long now) {
   long long wait = deadline < 0 ? -1 : deadline - now;
-  const int patience = PendingInputPatience(input.decoder);
-  if (patience >= 0) {
-    const long long untilPatienceEnds = input.lastByteMilliseconds + patience - now;
-    if (wait < 0 || untilPatienceEnds < wait) wait = untilPatienceEnds;
-  }
+  const long long held = HeldInputDeadline(input);
+  if (held >= 0 && (wait < 0 || held - now < wait)) wait = held - now;
   return static_cast<int>(wait);
 }
 
@@ -60,15 +105,19 @@ bool WaitForKeyEvent(void* context, int timeoutMilliseconds) {
   const long long deadline =
       timeoutMilliseconds < 0 ? -1 : MonotonicMilliseconds() + timeoutMilliseconds;
   for (;;) {
-    if (PrepareEvent(input) || input.ended) return true;
     const long long now = MonotonicMilliseconds();
+    if (PrepareEvent(input, now) || input.ended) return true;
     if (PatienceIsOver(input, now)) {
       FinishPendingInput(input.decoder);
       continue;
     }
     if (deadline >= 0 && now >= deadline) return false;
     pollfd ready{input.descriptor, POLLIN, 0};
-    const int result = poll(&ready, 1, WaitLength(input, deadline, now));
+    int result = poll(&ready, 1, 0);
+    if (result == 0) {
+      if (now >= input.lastByteMilliseconds + BurstGapMilliseconds) input.pauseSeen = true;
+      result = poll(&ready, 1, WaitLength(input, deadline, now));
+    }
     if (result > 0) {
       ReadBytes(input);
     } else if (result < 0 && errno != EINTR && errno != EAGAIN) {
@@ -83,6 +132,12 @@ void ReadKeyEvent(void* context, InputRecord& event) {
   if (!TakeDecodedEvent(input.decoder, event)) event = KeyForByte('\r');
 }
 
+void DropDecodedEvents(KeyDecoder& decoder) {
+  InputRecord event{};
+  while (TakeDecodedEvent(decoder, event)) {
+  }
+}
+
 }  // namespace
 
 void StartKeyEventInput(KeyEventInput& input, int descriptor) {
@@ -90,10 +145,39 @@ void StartKeyEventInput(KeyEventInput& input, int descriptor) {
   ResetKeyDecoder(input.decoder);
   input.byteNext = 0;
   input.byteEnd = 0;
-  input.lastByteMilliseconds = MonotonicMilliseconds();
+  // As if the last byte came a pause ago: the first bytes start a burst.
+  input.lastByteMilliseconds = MonotonicMilliseconds() - BurstGapMilliseconds;
+  input.burstOpen = false;
+  input.pauseSeen = true;
   input.ended = false;
 }
 
 InputSource KeyEventInputSource(KeyEventInput& input) {
   return InputSource{&input, WaitForKeyEvent, ReadKeyEvent};
+}
+
+// The bytes go through the decoder, so that a paste under way is known and
+// followed to its end marker, or to the end of its patience.
+void DiscardInputUnderWay(KeyEventInput& input) {
+  for (;;) {
+    input.burstOpen = false;
+    DropDecodedEvents(input.decoder);
+    while (input.byteNext < input.byteEnd) {
+      DecodeByte(input.decoder, input.bytes[input.byteNext++]);
+      DropDecodedEvents(input.decoder);
+    }
+    if (input.ended) return;
+    const int patience = PendingInputPatience(input.decoder);
+    const long long until =
+        input.lastByteMilliseconds + (patience < 0 ? BurstGapMilliseconds : patience);
+    const long long now = MonotonicMilliseconds();
+    if (now >= until) return;
+    pollfd ready{input.descriptor, POLLIN, 0};
+    const int result = poll(&ready, 1, static_cast<int>(until - now));
+    if (result > 0) {
+      ReadBytes(input);
+    } else if (result < 0 && errno != EINTR && errno != EAGAIN) {
+      return;
+    }
+  }
 }

@@ -91,7 +91,52 @@ bool HasQuoting(const char* text, std::size_t length) {
   return false;
 }
 
+// '...' segments joined by \' : how a terminal quotes any name, quotes in it too.
+bool IsSingleQuotedWord(const char* text, std::size_t length) {
+  std::size_t i = 0;
+  for (;;) {
+    if (i == length || text[i] != '\'') return false;
+    const void* close = std::memchr(text + i + 1, '\'', length - i - 1);
+    if (close == nullptr) return false;
+    i = static_cast<std::size_t>(static_cast<const char*>(close) - text) + 1;
+    if (i == length) return true;
+    if (length - i < 2 || text[i] != '\\' || text[i + 1] != '\'') return false;
+    i += 2;
+  }
+}
+
+// At least one escape, and nothing that would end or quote the word unescaped.
+bool IsEscapedWord(const char* text, std::size_t length) {
+  bool escaped = false;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      if (++i == length) return false;
+      escaped = true;
+    } else if (c == ' ' || c == '\'' || c == '"') {
+      return false;
+    }
+  }
+  return escaped;
+}
+
 }  // namespace
+
+bool HasUnmarkedDropShape(const char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (IsControl(static_cast<unsigned char>(text[i]))) return false;
+  }
+  std::size_t word = length;
+  if (word > 0 && text[word - 1] == ' ') --word;
+  if (word == 0 || text[word - 1] == ' ') return false;
+  if (IsSingleQuotedWord(text, word) || IsEscapedWord(text, word) ||
+      StartsWith(text, word, "file://")) {
+    return true;
+  }
+  // A bare path is told from typing only by being absolute and by the one
+  // space that a terminal adds after it.
+  return text[0] == '/' && word < length;
+}
 
 bool DecodePastedPath(const char* paste, std::size_t length, char* path, std::size_t capacity,
                       std::size_t& pathLength) {

@@ -1,5 +1,5 @@
-// What a terminal pastes when a file is dropped on it, turned back into the
-// file's plain path.
+// What a terminal pastes or types when a file is dropped on it, turned back
+// into the file's plain path.
 #pragma once
 
 #include <cstddef>
@@ -10,3 +10,11 @@
 // then in path[0..pathLength), unterminated; it is never longer than the paste.
 bool DecodePastedPath(const char* paste, std::size_t length, char* path, std::size_t capacity,
                       std::size_t& pathLength);
+
+// True when bytes that arrived together without paste markers have a shape in
+// which terminals type a dropped file: a single-quoted word ('\'' inside) or
+// a backslash-escaped word or a file:// URI, each with at most one trailing
+// space; or an absolute bare path followed by exactly one space. Only then
+// may they be taken for a drop, decoded as a paste of them is; anything else
+// was typed.
+bool HasUnmarkedDropShape(const char* text, std::size_t length);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,240 @@ TEST(NativeTerminal, PastedQuotedPathIsConverted) {
   program.ExpectProgramFiles({"stage 2.enl", "stage 2.tgr"});
   program.ExpectConvertedFiles("stage 2");
 }
+
+const std::string PressAnyKey = "Press any key to exit...";
+
+// The outcome shows; a key ends the program at once, with 1.
+void EndAfterOutcome(TerminalRun& run) {
+  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << "no outcome; the terminal shows:\n"
+                                                  << testing::PrintToString(run.output);
+  TypeKeys(run, "x", 0);
+  ASSERT_TRUE(WaitForExit(run, 10000)) << "a key did not end the run";
+  EXPECT_EQ(run.exitStatus, 1);
+}
+
+// How terminals type a dropped file's full path without paste markers.
+std::string SingleQuoted(const std::string& path) {
+  std::string word = "'";
+  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+std::string BackslashEscaped(const std::string& path) {
+  std::string word;
+  for (const char c : path) {
+    if (std::string("/._-").find(c) == std::string::npos && !std::isalnum(static_cast<unsigned char>(c))) {
+      word += '\\';
+    }
+    word += c;
+  }
+  return word;
+}
+
+std::string FileUri(const std::string& path) {
+  std::string uri = "file://";
+  for (const char c : path) {
+    if (std::string("/._-~").find(c) != std::string::npos || std::isalnum(static_cast<unsigned char>(c))) {
+      uri += c;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned char>(c));
+      uri += escape;
+    }
+  }
+  return uri;
+}
+
+struct DropCase {
+  const char* name;
+  const char* fileName;  // in "My Maps" in the working directory
+  std::string (*typed)(const std::string& path);
+};
+
+void PrintTo(const DropCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const DropCase DropCases[] = {
+    {"SingleQuotedWithSpace", "stage 2.dat", [](const std::string& p) { return SingleQuoted(p) + " "; }},
+    {"SingleQuoted", "stage 2.dat", SingleQuoted},
+    {"SingleQuotedWithQuote", "Tom's 2.dat", [](const std::string& p) { return SingleQuoted(p) + " "; }},
+    {"BackslashEscaped", "stage 2.dat", BackslashEscaped},
+    {"FileUri", "stage 2.dat", FileUri},
+    {"BareWithSpace", "stage 2.dat", [](const std::string& p) { return p + " "; }},
+};
+
+class NativeDrop : public testing::TestWithParam<DropCase> {
+ protected:
+  // Starts the program with the source in place; the path that the terminal types for it.
+  std::string Start() {
+    EXPECT_NO_FATAL_FAILURE(program.Start());
+    const std::string directory = program.Tree().work + "/My Maps";
+    EXPECT_TRUE(MakeDirectory(directory));
+    const std::string path = directory + "/" + GetParam().fileName;
+    EXPECT_TRUE(WriteFileBytes(path, ValidSource));
+    return path;
+  }
+  std::string BaseName() const {
+    const std::string name = GetParam().fileName;
+    return name.substr(0, name.rfind('.'));
+  }
+  ProgramRun program{NativeProgram()};
+};
+
+TEST_P(NativeDrop, InOneWriteIsConverted) {
+  const std::string path = Start();
+  ASSERT_FALSE(testing::Test::HasFailure());
+  program.PasteBytes(GetParam().typed(path));
+  ASSERT_TRUE(ReadUntil(program.Terminal(), ">" + path, 5000)) << "the path is not echoed";
+  program.Type(EnterKey);
+  ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(program.Terminal()));
+  program.ExpectConsole(ConsoleText(path, Success));
+  program.ExpectProgramFiles({BaseName() + ".enl", BaseName() + ".tgr"});
+  program.ExpectConvertedFiles(BaseName());
+}
+
+// A user may type quotes and escapes: keys that come one at a time are the
+// path as it is written.
+TEST_P(NativeDrop, AByteAtATimeIsTheLiteralText) {
+  const std::string path = Start();
+  ASSERT_FALSE(testing::Test::HasFailure());
+  const std::string literal = GetParam().typed(path);
+  program.Type(literal + EnterKey);
+  ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(program.Terminal()));
+  program.ExpectConsole(ConsoleText(
+      literal, "Error converting file -> Couldn't locate file in '" + literal + "'"));
+  program.ExpectProgramFiles({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, NativeDrop, testing::ValuesIn(DropCases),
+                         [](const testing::TestParamInfo<DropCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+struct ScopedTree {
+  RunTree tree;
+  ~ScopedTree() { RemoveRunTree(tree); }
+};
+
+// A program directory with the sources beside it; the executable's copy.
+std::string PrepareRun(ScopedTree& scoped) {
+  if (!MakeRunTree(scoped.tree) || !PlaceSources(scoped.tree)) return "";
+  const std::string copy = scoped.tree.program + "/trevok2tgr";
+  return CopyExecutable(TREVOK_NATIVE_EXE, copy) ? copy : "";
+}
+
+struct ScopedTerminal {
+  TerminalRun run;
+  ~ScopedTerminal() { FinishRun(run); }
+};
+
+// Keys typed before the prompt shows, an Enter among them, reach the editor as typed.
+TEST(NativeTerminal, PathAndEnterTypedAheadAreTyped) {
+  ScopedTree scoped;
+  const std::string copy = PrepareRun(scoped);
+  ASSERT_FALSE(copy.empty());
+  ScopedTerminal terminal;
+  ASSERT_TRUE(StartInTerminal(Launch{{copy}, {}, scoped.tree.work}, terminal.run));
+  Paste(terminal.run, "stage1.dat" + EnterKey);
+  ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(terminal.run));
+  EXPECT_NE(terminal.run.output.find(">stage1.dat\r\n" + Success), std::string::npos)
+      << testing::PrintToString(terminal.run.output);
+  EXPECT_EQ(DirectoryEntries(scoped.tree.program),
+            (std::vector<std::string>{"stage1.enl", "stage1.tgr", "trevok2tgr"}));
+}
+
+// Collects output until the text shows after the first `from` bytes.
+bool ReadUntilAfter(TerminalRun& run, const std::string& text, std::size_t from,
+                    int timeoutMilliseconds) {
+  for (int waited = 0; run.output.find(text, from) == std::string::npos; waited += 20) {
+    if (waited >= timeoutMilliseconds) return false;
+    ReadFor(run, 20);
+  }
+  return true;
+}
+
+// The last of what the terminal showed from `from` on, printable in a report.
+std::string Shown(const std::string& output, std::size_t from = 0) {
+  constexpr std::size_t Limit = 1500;
+  const std::size_t start = output.size() > from + Limit ? output.size() - Limit : from;
+  return testing::PrintToString(output.substr(std::min(start, output.size())));
+}
+
+// Lines that, run by a shell, print LEAKED-42; as typed they print only themselves.
+std::string LeakingLines(std::size_t atLeast, const std::string& lineBreak) {
+  std::string lines;
+  while (lines.size() < atLeast) lines += "echo LEAKED-$((6*7))" + lineBreak;
+  return lines;
+}
+
+std::string Pasted(const std::string& text) {
+  return "\x1b[200~" + text + "\x1b[201~";
+}
+
+struct ShellCase {
+  const char* name;
+  std::string atPrompt;     // then Enter is typed
+  std::string atFinalWait;  // all in one write
+};
+
+void PrintTo(const ShellCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const ShellCase ShellCases[] = {
+    {"PasteAndBurstOverOneRead", Pasted(LeakingLines(300, "\r")), LeakingLines(300, "\r")},
+    {"PasteAndBurstOverFourKilobytes", Pasted(LeakingLines(5000, "\n")), LeakingLines(5000, "\r")},
+    {"PastesOverFourKilobytes", Pasted(LeakingLines(5000, "\r\n")),
+     Pasted(LeakingLines(20000, "\r"))},
+};
+
+class NativeFromShell : public testing::TestWithParam<ShellCase> {};
+
+// Started from an interactive shell: a paste at the prompt and a burst or
+// paste at the final wait all go to the program, none of it to the shell,
+// which afterwards runs what is typed to it.
+TEST_P(NativeFromShell, NothingMeantForTheProgramIsRunByTheShell) {
+  ScopedTree scoped;
+  const std::string copy = PrepareRun(scoped);
+  ASSERT_FALSE(copy.empty());
+  ScopedTerminal terminal;
+  TerminalRun& run = terminal.run;
+  const Launch shell{{"/bin/bash", "--norc", "--noprofile", "-i"},
+                     {"PS1=shell$ ", "HISTFILE=/dev/null", "INPUTRC=/dev/null", "TERM=xterm"},
+                     scoped.tree.work};
+  ASSERT_TRUE(StartInTerminal(shell, run));
+  ASSERT_TRUE(ReadUntil(run, "shell$ ", 10000)) << Shown(run.output);
+  Paste(run, "'" + copy + "'\r");
+  ASSERT_TRUE(ReadUntil(run, "then press Enter:\r\n\r\n>", 10000))
+      << Shown(run.output);
+  Paste(run, GetParam().atPrompt);
+  ReadFor(run, 100);
+  TypeKeys(run, EnterKey, 0);
+  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << Shown(run.output);
+  const std::size_t finalWait = run.output.size();
+  Paste(run, GetParam().atFinalWait);
+  ASSERT_TRUE(ReadUntilAfter(run, "shell$ ", finalWait, 10000))
+      << "the shell did not come back: " << Shown(run.output, finalWait);
+  const std::size_t shellBack = run.output.size();
+  Paste(run, "echo ALIVE-$((2+3))\r");
+  EXPECT_TRUE(ReadUntilAfter(run, "ALIVE-5", shellBack, 10000))
+      << "the shell ran nothing typed to it: " << Shown(run.output, shellBack);
+  EXPECT_EQ(run.output.find("LEAKED-42"), std::string::npos)
+      << "the shell ran what was meant for the program: "
+      << Shown(run.output, finalWait);
+  // The whole paste was one line: its line breaks pressed no Enter.
+  EXPECT_NE(run.output.find("Couldn't locate file in 'echo LEAKED-$((6*7))echo LEAKED-$((6*7))"),
+            std::string::npos)
+      << Shown(run.output);
+  Paste(run, "exit\r");
+  EXPECT_TRUE(WaitForExit(run, 10000)) << "the shell did not exit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, NativeFromShell, testing::ValuesIn(ShellCases),
+                         [](const testing::TestParamInfo<ShellCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

@@ -18,6 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// However long a paste, the program takes it within this time or the paste stops.
+constexpr int PasteMilliseconds = 10000;
+
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
@@ -155,13 +158,27 @@ void TypeKeys(TerminalRun& run, const std::string& keys, int pauseMilliseconds) 
   }
 }
 
+// Output is collected meanwhile: a program that echoes a long paste blocks
+// on a full terminal until it is read, and so would the paste.
 void Paste(TerminalRun& run, const std::string& bytes) {
+  const int flags = fcntl(run.master, F_GETFL);
+  fcntl(run.master, F_SETFL, flags | O_NONBLOCK);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(PasteMilliseconds);
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = write(run.master, bytes.data() + done, bytes.size() - done);
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
+  while (done < bytes.size() && MillisecondsLeft(deadline) > 0) {
+    pollfd ready{run.master, POLLIN | POLLOUT, 0};
+    if (poll(&ready, 1, MillisecondsLeft(deadline)) < 0 && errno != EINTR) break;
+    if ((ready.revents & POLLIN) != 0 && !ReadSome(run.master, run.output, 0)) break;
+    if ((ready.revents & POLLOUT) != 0) {
+      const ssize_t written = write(run.master, bytes.data() + done, bytes.size() - done);
+      if (written > 0) {
+        done += static_cast<std::size_t>(written);
+      } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
+        break;
+      }
+    }
   }
+  fcntl(run.master, F_SETFL, flags);
 }
 
 bool HasExited(TerminalRun& run) {

@@ -39,6 +39,8 @@ void ReadFor(TerminalRun& run, int milliseconds);
 bool WaitForRawInput(TerminalRun& run, int timeoutMilliseconds);
 // Types bytes one at a time, with a pause after each as a typist makes.
 void TypeKeys(TerminalRun& run, const std::string& keys, int pauseMilliseconds);
+// Writes the bytes as fast as the terminal takes them, as a terminal writes a
+// paste or a drop, while collecting output.
 void Paste(TerminalRun& run, const std::string& bytes);
 // True when the program has ended (and was reaped); output is collected meanwhile.
 bool HasExited(TerminalRun& run);

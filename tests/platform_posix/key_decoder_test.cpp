@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "drop_forms.h"
+
 namespace {
 
 // One expected key-down event: its character and its virtual-key code.
@@ -126,21 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
                     Join({Typed("/home/u/My Maps/stage 2.dat"), {Enter}})},
         DecoderCase{"KeysAroundDrop", std::string("x\x1b[A") + QuotedDrop + "\x7f", false,
                     Join({Typed("x"), {Sequence}, Typed("/home/u/My Maps/stage 2.dat"), {Key{0x7F, 0x08}}})},
-        DecoderCase{"LinesPastedAsTyped", "\x1b[200~ab\ncd\r\n\x1b[201~", false,
-                    Join({Typed("ab"), {Enter}, Typed("cd"), {Enter, Enter}})},
+        DecoderCase{"LinesPastedWithoutEnter", "\x1b[200~ab\ncd\r\n\x1b[201~\r", false,
+                    Join({Typed("abcd"), {Enter}})},
         DecoderCase{"TwoPathsPastedAsTyped", "\x1b[200~'/a' '/b'\x1b[201~", false, Typed("'/a' '/b'")},
-        DecoderCase{"DeleteInPasteIsTyped", "\x1b[200~ab\x7f\x1b[201~", false,
-                    Join({Typed("ab"), {Key{0x7F, 0x08}}})},
-        DecoderCase{"EscapeInPasteIsTyped", "\x1b[200~a\x1b[Ab\x1b[201~", false, Typed("a\x1b[Ab")},
+        DecoderCase{"ControlsInPasteDropped", "\x1b[200~a\tb\x7f\bc\x03\x1b[201~", false, Typed("abc")},
+        DecoderCase{"EscapeInPasteDropped", "\x1b[200~a\x1b[Ab\x1b[201~", false, Typed("a[Ab")},
         DecoderCase{"PartEndMarkerInPaste", "\x1b[200~a\x1b[201x\x1b\x1b[201~", false,
-                    Typed("a\x1b[201x\x1b")},
+                    Typed("a[201x")},
         DecoderCase{"EmptyPaste", "\x1b[200~\x1b[201~", false, {}},
-        DecoderCase{"UnendedPasteAfterPauseIsTyped", "\x1b[200~'/a b'\x1b[20", true, Typed("'/a b'\x1b[20")}),
+        DecoderCase{"UnendedPasteAfterPauseIsText", "\x1b[200~'/a b'\x1b[20", true, Typed("'/a b'[20")},
+        DecoderCase{"UnendedLinesAfterPauseAreText", "\x1b[200~ab\rcd\n", true, Typed("abcd")}),
     [](const testing::TestParamInfo<DecoderCase>& info) { return std::string(info.param.name); });
 
 class LongPaste : public KeyDecoding {};
 
-// A paste longer than can be collected is never cut short: every byte is a key.
+// A paste longer than can be collected is never cut short: every printable
+// byte is a key.
 TEST_F(LongPaste, IsDeliveredWholeAsTyped) {
   for (const std::size_t length : {PasteCapacity, PasteCapacity + 1, 3 * PasteCapacity + 7}) {
     std::string text = "'/";
@@ -160,7 +163,21 @@ TEST_F(LongPaste, CutInsideItsEndMarkerAtTheBoundaryStaysWhole) {
   text += "\x1b[20";  // part of an end marker crossing the capacity, then more text
   text += "ab";
   const std::vector<Key> keys = Decode(*decoder, "\x1b[200~" + text + "\x1b[201~", false);
-  EXPECT_EQ(keys, Typed(text));
+  EXPECT_EQ(keys, Typed(std::string(PasteCapacity - 2, 'q') + "[20ab"));
+}
+
+// Lines far beyond the capacity: none presses Enter, none is lost, and the
+// paste still ends at its marker, so that Enter typed after it ends the line.
+TEST_F(LongPaste, OfLinesNeverPressesEnter) {
+  std::string lines;
+  std::string printable;
+  for (int i = 0; lines.size() < 3 * PasteCapacity; ++i) {
+    const std::string line = "echo LEAKED-" + std::to_string(i);
+    lines += line + (i % 2 == 0 ? "\r" : "\r\n");
+    printable += line;
+  }
+  const std::vector<Key> keys = Decode(*decoder, "\x1b[200~" + lines + "\x1b[201~\r", false);
+  EXPECT_EQ(keys, Join({Typed(printable), {Enter}}));
 }
 
 TEST_F(LongPaste, PatienceIsLongerInsideAPasteThanAfterAnEscape) {
@@ -169,6 +186,63 @@ TEST_F(LongPaste, PatienceIsLongerInsideAPasteThanAfterAnEscape) {
   ResetKeyDecoder(*decoder);
   Decode(*decoder, "\x1b[200~abc", false);
   EXPECT_EQ(PendingInputPatience(*decoder), PastePatienceMilliseconds);
+}
+
+// The bytes as they stand, one by one: what a typist's keys give.
+std::vector<Key> DecodedOneByOne(const std::string& bytes) {
+  auto fresh = std::make_unique<KeyDecoder>();
+  ResetKeyDecoder(*fresh);
+  return Decode(*fresh, bytes, true);
+}
+
+std::vector<Key> Printable(const std::string& text) {
+  std::string kept;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) kept += c;
+  }
+  return Typed(kept);
+}
+
+class DropFormDecoding : public testing::TestWithParam<DropForm> {
+ protected:
+  void SetUp() override { ResetKeyDecoder(*decoder); }
+  std::unique_ptr<KeyDecoder> decoder = std::make_unique<KeyDecoder>();
+};
+
+TEST_P(DropFormDecoding, WithPasteMarkersGivesThePathOrThePrintableBytes) {
+  const DropForm& form = GetParam();
+  const std::vector<Key> keys = Decode(*decoder, "\x1b[200~" + form.text + "\x1b[201~", false);
+  EXPECT_EQ(keys, form.path != nullptr ? Typed(form.path) : Printable(form.text));
+}
+
+TEST_P(DropFormDecoding, InOneBurstGivesThePathOnlyInAnUnmarkedShape) {
+  const DropForm& form = GetParam();
+  const bool taken = DecodeUnmarkedDrop(*decoder, form.text.data(), form.text.size());
+  ASSERT_EQ(taken, form.unmarked);
+  if (taken) {
+    EXPECT_EQ(Decode(*decoder, "", false), Typed(form.path));
+  } else {
+    EXPECT_EQ(Decode(*decoder, form.text, true), DecodedOneByOne(form.text)) << "changed by the burst";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DropFormDecoding, testing::ValuesIn(DropForms()));
+
+// A burst is judged only between keys: within a sequence its bytes belong to
+// that, and a key still waiting goes first.
+TEST(UnmarkedDrop, IsNotTakenWhileAKeyIsUnderWay) {
+  const std::string drop = "'/home/u/a b.dat' ";
+  auto decoder = std::make_unique<KeyDecoder>();
+  ResetKeyDecoder(*decoder);
+  DecodeByte(*decoder, 0x1B);
+  EXPECT_FALSE(DecodeUnmarkedDrop(*decoder, drop.data(), drop.size()));
+  ResetKeyDecoder(*decoder);
+  DecodeByte(*decoder, 'x');
+  EXPECT_FALSE(DecodeUnmarkedDrop(*decoder, drop.data(), drop.size()));
+  EXPECT_EQ(Decode(*decoder, "", false), Typed("x"));
+  EXPECT_TRUE(DecodeUnmarkedDrop(*decoder, drop.data(), drop.size()));
+  EXPECT_EQ(Decode(*decoder, "", false), Typed("/home/u/a b.dat"));
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include "drop_forms.h"
 
 namespace {
 
 // The source over the read end of a real pipe, written by the test.
-class KeyEventInputOverPipe : public testing::Test {
+template <typename Base>
+class PipeFixture : public Base {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe(ends), 0);
@@ -43,10 +47,48 @@ class KeyEventInputOverPipe : public testing::Test {
     return characters;
   }
 
+  // Writes the bytes one at a time as a typist's keys come: each once the
+  // key before has come out and the source has looked and found nothing.
+  std::string TypeOneByOne(const std::string& bytes) {
+    std::string characters;
+    for (const char byte : bytes) {
+      EXPECT_FALSE(source.waitForEvent(source.context, 1));
+      Write(std::string(1, byte));
+      characters += NextCharacters(1);
+    }
+    return characters;
+  }
+  // Nothing more is waiting: the next key is a sentinel typed after a pause.
+  void ExpectNothingMore() {
+    Write("!");
+    EXPECT_EQ(NextCharacters(1), "!") << "more keys than expected";
+  }
+
   int ends[2] = {-1, -1};
   std::unique_ptr<KeyEventInput> input = std::make_unique<KeyEventInput>();
   InputSource source{};
 };
+
+using KeyEventInputOverPipe = PipeFixture<testing::Test>;
+
+void Pause(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The characters of the keys that the bytes give decoded one by one, as typed.
+std::string TypedCharacters(const std::string& bytes) {
+  auto decoder = std::make_unique<KeyDecoder>();
+  ResetKeyDecoder(*decoder);
+  std::string characters;
+  InputRecord event{};
+  for (const char byte : bytes) {
+    while (TakeDecodedEvent(*decoder, event)) characters += event.Event.KeyEvent.uChar.AsciiChar;
+    DecodeByte(*decoder, static_cast<unsigned char>(byte));
+  }
+  FinishPendingInput(*decoder);
+  while (TakeDecodedEvent(*decoder, event)) characters += event.Event.KeyEvent.uChar.AsciiChar;
+  return characters;
+}
 
 TEST_F(KeyEventInputOverPipe, BytesOfOneWriteBecomeKeysInOrder) {
   Write("ab\x1b[Ac\x7f\n");
@@ -98,10 +140,128 @@ TEST_F(KeyEventInputOverPipe, UnendedPasteAtEndOfInputIsTypedThenEnter) {
 
 TEST_F(KeyEventInputOverPipe, ManyMoreBytesThanOneReadTakesComeOutWhole) {
   std::string text;
-  for (int i = 0; i < 1000; ++i) text += static_cast<char>('a' + i % 26);
+  for (std::size_t i = 0; i < 3 * BurstCapacity; ++i) text += static_cast<char>('a' + i % 26);
   Write(text + "\r");
   CloseWriter();
   EXPECT_EQ(NextCharacters(text.size() + 2), text + "\r\r");
+}
+
+// Drop forms, each written in one write.
+class BurstOverPipe : public PipeFixture<testing::TestWithParam<DropForm>> {};
+
+TEST_P(BurstOverPipe, InOneWriteIsThePathOnlyInADropShape) {
+  const DropForm& form = GetParam();
+  const std::string expected = form.unmarked ? form.path : TypedCharacters(form.text);
+  Write(form.text);
+  EXPECT_EQ(NextCharacters(expected.size()), expected);
+  ExpectNothingMore();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BurstOverPipe, testing::ValuesIn(DropForms()));
+
+std::vector<DropForm> UnmarkedDropForms() {
+  std::vector<DropForm> forms;
+  for (const DropForm& form : DropForms()) {
+    if (form.unmarked) forms.push_back(form);
+  }
+  return forms;
+}
+
+// The same bytes a key at a time are never decoded: a typist may type quotes.
+class KeysOverPipe : public PipeFixture<testing::TestWithParam<DropForm>> {};
+
+TEST_P(KeysOverPipe, OfADropFormOneAtATimeAreTyped) {
+  const DropForm& form = GetParam();
+  EXPECT_EQ(TypeOneByOne(form.text), form.text);
+  ExpectNothingMore();
+}
+
+INSTANTIATE_TEST_SUITE_P(UnmarkedForms, KeysOverPipe, testing::ValuesIn(UnmarkedDropForms()));
+
+TEST_F(KeyEventInputOverPipe, TypedAheadPathAndEnterArriveAsTyped) {
+  Write("'stage1.dat'\r");  // waiting before the source's first read
+  EXPECT_EQ(NextCharacters(13), "'stage1.dat'\r");
+}
+
+// Two writes while the source waits: one burst without a pause between them,
+// two with one.
+TEST_F(KeyEventInputOverPipe, WritesWithoutAPauseAreOneBurst) {
+  for (const bool pause : {false, true}) {
+    std::thread writer([this, pause] {
+      Write("'/home/u/My ");
+      if (pause) Pause(5 * BurstGapMilliseconds);
+      Write("Maps/a.dat' ");
+    });
+    const std::string expected = pause ? "'/home/u/My Maps/a.dat' " : "/home/u/My Maps/a.dat";
+    EXPECT_EQ(NextCharacters(expected.size()), expected) << (pause ? "with" : "without") << " a pause";
+    writer.join();
+    ExpectNothingMore();
+  }
+}
+
+// A burst that fills the buffer may go on: neither its start nor its rest,
+// found waiting behind it, is taken for a path.
+TEST_F(KeyEventInputOverPipe, BurstTooLongToHoldIsTyped) {
+  const std::string filling = "/" + std::string(BurstCapacity - 2, 'a') + " ";
+  for (const std::string& burst : {filling + "more", std::string(BurstCapacity, 'x') + "'/a b' "}) {
+    Write(burst);
+    EXPECT_EQ(NextCharacters(burst.size()), burst);
+    ExpectNothingMore();
+  }
+}
+
+// Bytes that came while nobody looked may have come with the key before:
+// without a pause seen they are not judged as a burst of their own.
+TEST_F(KeyEventInputOverPipe, BytesWaitingSinceTheLastKeyAreTyped) {
+  Write("x");
+  EXPECT_EQ(NextCharacters(1), "x");
+  Write("'/home/u/a b.dat' ");
+  Pause(5 * BurstGapMilliseconds);
+  EXPECT_EQ(NextCharacters(18), "'/home/u/a b.dat' ");
+  ExpectNothingMore();
+}
+
+// What came with the last key goes; what is typed after a pause stays.
+TEST_F(KeyEventInputOverPipe, DiscardDropsTheRestOfTheBurst) {
+  Write("x" + std::string(3 * BurstCapacity, 'y'));
+  EXPECT_EQ(NextCharacters(1), "x");
+  DiscardInputUnderWay(*input);
+  Pause(5 * BurstGapMilliseconds);
+  Write("after");
+  EXPECT_EQ(NextCharacters(5), "after");
+  ExpectNothingMore();
+}
+
+TEST_F(KeyEventInputOverPipe, DiscardFollowsAPasteUnderWayToItsEnd) {
+  Write("\x1b[200~" + std::string(BurstCapacity + 10, 'p'));
+  EXPECT_EQ(NextCharacters(1), "p");
+  std::thread rest([this] {
+    Pause(20 * BurstGapMilliseconds);  // a stall within the paste's patience
+    Write("\recho LEAKED\r\x1b[201~");
+  });
+  DiscardInputUnderWay(*input);
+  rest.join();
+  Write("z");
+  EXPECT_EQ(NextCharacters(1), "z");
+  ExpectNothingMore();
+}
+
+TEST_F(KeyEventInputOverPipe, DiscardKeepsWhatComesAfterAPause) {
+  Write("x");
+  EXPECT_EQ(NextCharacters(1), "x");
+  Pause(5 * BurstGapMilliseconds);
+  Write("y");
+  Pause(5 * BurstGapMilliseconds);
+  DiscardInputUnderWay(*input);
+  EXPECT_EQ(NextCharacters(1), "y");
+}
+
+TEST_F(KeyEventInputOverPipe, DiscardEndsAtEndOfInput) {
+  Write("xyz");
+  CloseWriter();
+  EXPECT_EQ(NextCharacters(1), "x");
+  DiscardInputUnderWay(*input);
+  EXPECT_EQ(NextCharacters(2), "\r\r");
 }
 
 TEST(KeyEventInputFailures, AReadErrorIsEnter) {
