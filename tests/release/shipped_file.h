@@ -16,12 +16,17 @@ inline bool Holds(const std::vector<char>& bytes, const std::string& text) {
   return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
-// A build folder's path in a program would make its bytes depend on where it was built.
+// A build folder's path in a program would make its bytes depend on where it
+// was built. Each is looked for with the folder under it that such a path
+// would name, so that a short clone path cannot match by chance.
 struct BuildFolder {
   const char* what;
   const char* path;
 };
 
 inline std::vector<BuildFolder> BuildFolders() {
-  return {{"source folder", TREVOK_SOURCE_DIR}, {"build folder", TREVOK_BINARY_DIR}};
+  return {{"conversion sources", TREVOK_SOURCE_DIR "/conversion/"},
+          {"console sources", TREVOK_SOURCE_DIR "/console/"},
+          {"platform sources", TREVOK_SOURCE_DIR "/platform/"},
+          {"build folder", TREVOK_BINARY_DIR "/"}};
 }
