@@ -1,6 +1,7 @@
 # The two commands: `make run` builds and starts the converter; `make test`
 # builds and passes every suite, natively and for Windows under Wine.
-.PHONY: run test packages native windows test-native test-windows test-sanitize fuzz bench test-drops
+.PHONY: run test packages native windows test-native test-windows test-sanitize fuzz bench \
+        test-drops release release-check test-release
 
 # `make fuzz` fuzzes for FUZZ_SECONDS in all, shared by the two targets;
 # `make test` runs them briefly.
@@ -18,6 +19,7 @@ test: packages
 	$(MAKE) test-windows
 	$(MAKE) test-native
 	$(MAKE) test-sanitize
+	$(MAKE) test-release
 	$(MAKE) fuzz FUZZ_SECONDS=$(BRIEF_FUZZ_SECONDS)
 
 packages:
@@ -61,3 +63,16 @@ test-drops:
 	cmake --preset native
 	cmake --build --preset native --target trevok2tgr
 	/usr/bin/python3 tests/real_terminals/drop_onto_terminals.py build/native/trevok2tgr
+
+# dist/: the Windows zip, the Linux tarball and SHA256SUMS, after every check
+# of the release programs and the end-to-end suites over both.
+release: packages
+	cmake/make-release
+
+# The release programs built and checked (resources, linking, stripping), unpacked.
+test-release: packages
+	cmake/make-release check
+
+# Two release builds of HEAD in fresh clones at different paths, compared byte for byte.
+release-check: packages
+	cmake/check-release
