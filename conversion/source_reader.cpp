@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/stream_io.h"
 
 namespace {
 
@@ -25,17 +24,17 @@ struct SourceHeader {
 };
 
 bool ReadBytes(SourceReader& reader, void* bytes, std::size_t count) {
-  return ReadItems(bytes, 1, count, reader.stream) == count;
+  return TakeBytes(reader.stream, bytes, count);
 }
 
 bool ReadByte(SourceReader& reader, uint8_t& value) {
-  return ReadItems(&value, 1, 1, reader.stream) == 1;
+  return TakeBytes(reader.stream, &value, 1);
 }
 
 // One request of two bytes, assembled little-endian whatever the host's order.
 bool ReadWord(SourceReader& reader, int16_t& value) {
   uint8_t bytes[2];
-  if (ReadItems(bytes, 2, 1, reader.stream) != 1) return false;
+  if (!TakeBytes(reader.stream, bytes, 2)) return false;
   value = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
   return true;
 }
@@ -53,7 +52,7 @@ bool ReadHeaderText(SourceReader& reader, uint8_t* slot, int slotSize) {
 }  // namespace
 
 bool ReadSourceHeader(SourceReader& reader) {
-  if (reader.stream == nullptr) return false;
+  if (reader.stream.file == nullptr) return false;
   SourceHeader header;
   uint8_t* const texts[HeaderTextCount] = {header.text1, header.text2, header.text3,
                                            header.text4, header.text5, header.text6};

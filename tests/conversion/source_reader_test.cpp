@@ -37,11 +37,11 @@ class SourceFile {
   ReadOutcome Read(const Bytes& bytes) {
     const fs::path path = directory_.path() / "source.bin";
     WriteFileBytes(path, bytes);
-    std::FILE* stream = std::fopen(path.string().c_str(), "rb");
-    if (stream == nullptr) ADD_FAILURE() << "cannot open " << path;
+    InputStream stream;
+    if (!OpenInputStream(stream, path.string().c_str())) ADD_FAILURE() << "cannot open " << path;
     SourceReader reader{stream};
     const ReadOutcome outcome = ReadAll(reader);
-    if (stream != nullptr) std::fclose(stream);
+    CloseInputStream(stream);
     return outcome;
   }
 
@@ -225,8 +225,10 @@ TEST(SourceReader, EveryShortReadFailsItsSection) {
   EXPECT_EQ(source.Read(whole), ReadOutcome::Succeeds);
 }
 
-TEST(SourceReader, NullStreamFailsTheHeader) {
-  SourceReader reader{nullptr};
+TEST(SourceReader, StreamThatDidNotOpenFailsTheHeader) {
+  uint8_t buffer[8];
+  InputStream stream = InputStreamOver(nullptr, buffer, sizeof buffer);
+  SourceReader reader{stream};
   EXPECT_FALSE(ReadSourceHeader(reader));
 }
 
