@@ -118,10 +118,10 @@ template <typename Record>
 bool SaveOutput(char (&path)[PathBufferSize], const char* directory, const char* baseName,
                 const char* extension, const Record& record) {
   if (!FormatPath(path, directory, baseName, extension)) return false;
-  OutputStream file;
-  if (!OpenOutputStream(file, path)) return false;
-  const bool written = WriteFields(file, record);
-  const bool closed = CloseOutputStream(file);
+  OutputStream output = OpenOutputStream(path);
+  if (output.file == nullptr) return false;
+  const bool written = WriteFields(output, record);
+  const bool closed = CloseOutputStream(output);
   return written && closed;
 }
 
@@ -139,13 +139,12 @@ bool ConvertFile(const char* typedPath) {
   }
   CutBaseName(FullSourcePath, BaseName);
 
-  InputStream temporaryCopy;
-  if (!OpenInputStream(temporaryCopy, temporaryPath)) {
+  SourceReader reader{OpenInputStream(temporaryPath)};
+  if (reader.stream.file == nullptr) {
     // Left on disk: the next conversion replaces it.
     CopyText(HeaderFailureText, ConversionError);
     return false;
   }
-  SourceReader reader{temporaryCopy};
   SourceMap map;
   UnitList units;
   TgrImage image;
@@ -167,7 +166,7 @@ bool ConvertFile(const char* typedPath) {
     failure = EnlSaveFailureText;
   }
 
-  CloseInputStream(temporaryCopy);
+  CloseInputStream(reader.stream);
   ResetFileAttributes(temporaryPath);
   DeleteFileAt(temporaryPath);
   if (failure != nullptr) {

@@ -6,7 +6,7 @@
 #include "conversion/records.h"
 
 struct SourceReader {
-  InputStream& stream;  // opened and closed by the caller; its file null when it did not open
+  InputStream stream;  // opened and closed by the caller; its file null when it did not open
 };
 
 // Validates and skips the header.

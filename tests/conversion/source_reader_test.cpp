@@ -37,11 +37,10 @@ class SourceFile {
   ReadOutcome Read(const Bytes& bytes) {
     const fs::path path = directory_.path() / "source.bin";
     WriteFileBytes(path, bytes);
-    InputStream stream;
-    if (!OpenInputStream(stream, path.string().c_str())) ADD_FAILURE() << "cannot open " << path;
-    SourceReader reader{stream};
+    SourceReader reader{OpenInputStream(path.string().c_str())};
+    if (reader.stream.file == nullptr) ADD_FAILURE() << "cannot open " << path;
     const ReadOutcome outcome = ReadAll(reader);
-    CloseInputStream(stream);
+    CloseInputStream(reader.stream);
     return outcome;
   }
 
@@ -227,8 +226,7 @@ TEST(SourceReader, EveryShortReadFailsItsSection) {
 
 TEST(SourceReader, StreamThatDidNotOpenFailsTheHeader) {
   uint8_t buffer[8];
-  InputStream stream = InputStreamOver(nullptr, buffer, sizeof buffer);
-  SourceReader reader{stream};
+  SourceReader reader{InputStreamOver(nullptr, buffer, sizeof buffer)};
   EXPECT_FALSE(ReadSourceHeader(reader));
 }
 

@@ -34,8 +34,7 @@ constexpr std::size_t FuzzBufferSize = 13;
 
 void ReadAndTranslate(FILE* file, std::size_t size) {
   uint8_t buffer[FuzzBufferSize];
-  InputStream stream = InputStreamOver(file, buffer, sizeof buffer);
-  SourceReader reader{stream};
+  SourceReader reader{InputStreamOver(file, buffer, sizeof buffer)};
   SourceMap map;
   UnitList units;
   if (!ReadSourceHeader(reader) || !ReadSourceMap(reader, map) || !ReadUnitList(reader, units)) {
@@ -46,6 +45,7 @@ void ReadAndTranslate(FILE* file, std::size_t size) {
   Require(units.count <= UnitCapacity);
   const long fetched = ftell(file);
   Require(fetched >= 0 && static_cast<std::size_t>(fetched) <= size);
+  const InputStream& stream = reader.stream;
   Require(stream.next <= stream.end && stream.end - stream.next <= static_cast<std::size_t>(fetched));
   EntityTable table;
   if (BuildEntityTable(units, table)) CheckEntities(units, table);
