@@ -90,6 +90,9 @@ bool WriteFields(OutputStream& file, const TgrImage& image) {
     return false;
   }
   const int32_t tileCount = static_cast<int32_t>(image.width) * image.height;
+  // One request per tile byte: unrolled, a request costs its check and its
+  // copy, and no loop jump of its own.
+#pragma GCC unroll 8
   for (int32_t i = 0; i < tileCount; ++i) {
     if (!PutBytes(file, &image.tiles[i], 1)) return false;
   }
