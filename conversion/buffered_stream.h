@@ -57,9 +57,12 @@ bool CloseOutputStream(OutputStream stream);
 InputStream TakeBytesRefilling(InputStream stream, uint8_t* bytes, std::size_t count);
 OutputStream PutBytesFlushing(OutputStream stream, const uint8_t* bytes, std::size_t count);
 
+// The buffer serves nearly every request: told so, the compiler lays the
+// served path out straight instead of jumping to it and back.
+
 // True when all count bytes were taken; false at end of file or a read error.
 inline bool TakeBytes(InputStream& stream, void* bytes, std::size_t count) {
-  if (count <= stream.end - stream.next) {
+  if (__builtin_expect(count <= stream.end - stream.next, 1)) {
     std::memcpy(bytes, stream.buffer + stream.next, count);
     stream.next += count;
     return true;
@@ -70,7 +73,7 @@ inline bool TakeBytes(InputStream& stream, void* bytes, std::size_t count) {
 
 // True when all count bytes were taken into the stream.
 inline bool PutBytes(OutputStream& stream, const void* bytes, std::size_t count) {
-  if (count <= stream.capacity - stream.used) {
+  if (__builtin_expect(count <= stream.capacity - stream.used, 1)) {
     std::memcpy(stream.buffer + stream.used, bytes, count);
     stream.used += count;
     return true;
