@@ -50,7 +50,8 @@ fuzz: packages
 	cmake --build --preset fuzz
 	tests/fuzz/run-fuzzers build/fuzz $(FUZZ_SECONDS)
 
-# Prints the ratio of ConvertFile's time to the I/O floor's; fails above 2.0.
+# Prints ConvertFile's wall and CPU ratios to the I/O floor, outputs new and
+# outputs replaced; fails when new-outputs wall or replaced-outputs CPU is above 1.3.
 bench: packages
 	cmake --preset bench
 	cmake --build --preset bench

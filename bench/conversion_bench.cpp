@@ -1,6 +1,9 @@
 // ConvertFile at full capacity against the I/O floor: the same bytes copied,
 // read once, both outputs written with one write each and the copy removed.
-// Prints the ratio of the two times and fails when it is above 2.0.
+// Two cases, each against its own floor in the same run: outputs new (removed
+// before each iteration, outside the timing) and outputs replaced. Prints the
+// wall and CPU ratio of each case as its last lines and fails when the new
+// outputs' wall ratio or the replaced outputs' CPU ratio is above 1.3.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -17,9 +20,9 @@
 
 namespace {
 
-constexpr double AllowedRatio = 2.0;
-const char ConvertName[] = "ConvertFile";
-const char FloorName[] = "IoFloor";
+constexpr double AllowedRatio = 1.3;
+const char NewOutputs[] = "new-outputs";
+const char ReplacedOutputs[] = "replaced-outputs";
 
 std::string ProgramDirectoryText;
 std::string SourcePath;
@@ -62,75 +65,119 @@ bool Prepare() {
          ReadWhole(ProgramDirectoryText + "/stage1.enl", EnlBytes);
 }
 
-void RemovePrepared() {
-  for (const char* name : {"/stage1.dat", "/stage1.tgr", "/stage1.enl", "/floor.tgr", "/floor.enl"}) {
+void RemoveOutputs() {
+  for (const char* name : {"/stage1.tgr", "/stage1.enl", "/floor.tgr", "/floor.enl"}) {
     unlink((ProgramDirectoryText + name).c_str());
   }
+}
+
+void RemovePrepared() {
+  RemoveOutputs();
+  unlink(SourcePath.c_str());
   rmdir(ProgramDirectoryText.c_str());
 }
 
-void BenchmarkConvertFile(benchmark::State& state) {
+// Outputs new: the ones of the iteration before go, untimed.
+void RemoveOutputsUntimed(benchmark::State& state, bool newOutputs) {
+  if (!newOutputs) return;
+  state.PauseTiming();
+  RemoveOutputs();
+  state.ResumeTiming();
+}
+
+bool FloorIteration(const std::string& copyPath, const std::string& tgrPath,
+                    const std::string& enlPath, std::vector<char>& buffer) {
+  const int source = open(SourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool copied = read(source, buffer.data(), buffer.size()) ==
+                          static_cast<ssize_t>(SourceSize) &&
+                      WriteWhole(copyPath, buffer.data(), SourceSize);
+  close(source);
+  const int copy = open(copyPath.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool readBack = read(copy, buffer.data(), buffer.size()) ==
+                        static_cast<ssize_t>(SourceSize);
+  close(copy);
+  const bool saved = WriteWhole(tgrPath, TgrBytes.data(), TgrBytes.size()) &&
+                     WriteWhole(enlPath, EnlBytes.data(), EnlBytes.size());
+  unlink(copyPath.c_str());
+  return copied && readBack && saved;
+}
+
+void BenchmarkConvertFile(benchmark::State& state, bool newOutputs) {
   for (auto _ : state) {
+    RemoveOutputsUntimed(state, newOutputs);
     if (!ConvertFile(SourcePath.c_str())) state.SkipWithError(ConversionError);
   }
 }
 
-void BenchmarkIoFloor(benchmark::State& state) {
+void BenchmarkIoFloor(benchmark::State& state, bool newOutputs) {
   const std::string copyPath = ProgramDirectoryText + "/temp.bin";
   const std::string tgrPath = ProgramDirectoryText + "/floor.tgr";
   const std::string enlPath = ProgramDirectoryText + "/floor.enl";
   std::vector<char> buffer(SourceSize + 1);
   for (auto _ : state) {
-    const int source = open(SourcePath.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool copied = read(source, buffer.data(), buffer.size()) ==
-                            static_cast<ssize_t>(SourceSize) &&
-                        WriteWhole(copyPath, buffer.data(), SourceSize);
-    close(source);
-    const int copy = open(copyPath.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool readBack = read(copy, buffer.data(), buffer.size()) ==
-                          static_cast<ssize_t>(SourceSize);
-    close(copy);
-    const bool saved = WriteWhole(tgrPath, TgrBytes.data(), TgrBytes.size()) &&
-                       WriteWhole(enlPath, EnlBytes.data(), EnlBytes.size());
-    unlink(copyPath.c_str());
-    if (!copied || !readBack || !saved) state.SkipWithError("floor I/O failed");
+    RemoveOutputsUntimed(state, newOutputs);
+    if (!FloorIteration(copyPath, tgrPath, enlPath, buffer)) state.SkipWithError("floor I/O failed");
   }
 }
 
-// Keeps the fastest repetition of each benchmark, so one disturbed
-// repetition does not decide the ratio.
+struct Times {
+  double wall;
+  double cpu;
+};
+
+// Keeps the fastest repetition of each benchmark, wall and CPU apart, so one
+// disturbed repetition does not decide a ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       const std::string name = run.run_name.function_name;
-      const double seconds = run.GetAdjustedRealTime();
+      const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
       auto found = fastest_.find(name);
       if (found == fastest_.end()) {
-        fastest_[name] = seconds;
+        fastest_[name] = times;
       } else {
-        found->second = std::min(found->second, seconds);
+        found->second.wall = std::min(found->second.wall, times.wall);
+        found->second.cpu = std::min(found->second.cpu, times.cpu);
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  bool HasBoth() const { return fastest_.count(ConvertName) && fastest_.count(FloorName); }
-  double Ratio() const { return fastest_.at(ConvertName) / fastest_.at(FloorName); }
+  bool HasCase(const std::string& outputs) const {
+    return fastest_.count(ConvertName(outputs)) && fastest_.count(FloorName(outputs));
+  }
+  // ConvertFile's time over the floor's.
+  Times Ratio(const std::string& outputs) const {
+    const Times convert = fastest_.at(ConvertName(outputs));
+    const Times floor = fastest_.at(FloorName(outputs));
+    return {convert.wall / floor.wall, convert.cpu / floor.cpu};
+  }
+
+  static std::string ConvertName(const std::string& outputs) { return "ConvertFile/" + outputs; }
+  static std::string FloorName(const std::string& outputs) { return "IoFloor/" + outputs; }
 
  private:
-  std::map<std::string, double> fastest_;
+  std::map<std::string, Times> fastest_;
 };
+
+void Register(const char* outputs, bool newOutputs) {
+  benchmark::RegisterBenchmark(RatioReporter::ConvertName(outputs).c_str(), BenchmarkConvertFile,
+                               newOutputs)
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(10);
+  benchmark::RegisterBenchmark(RatioReporter::FloorName(outputs).c_str(), BenchmarkIoFloor,
+                               newOutputs)
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(10);
+}
 
 }  // namespace
 
-BENCHMARK(BenchmarkConvertFile)->Name(ConvertName)->Unit(benchmark::kMicrosecond)->Repetitions(10);
-BENCHMARK(BenchmarkIoFloor)->Name(FloorName)->Unit(benchmark::kMicrosecond)->Repetitions(10);
-
 int main(int argc, char** argv) {
-  // Repetitions of the two alternate, so a slower spell of the machine
-  // weighs on both; the command line may still override it.
+  // Repetitions alternate, so a slower spell of the machine weighs on all
+  // four; the command line may still override it.
   std::vector<char*> arguments(argv, argv + argc);
   char interleaving[] = "--benchmark_enable_random_interleaving=true";
   arguments.insert(arguments.begin() + 1, interleaving);
@@ -141,15 +188,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot prepare the full-capacity source: %s\n", ConversionError);
     return 1;
   }
+  Register(NewOutputs, true);
+  Register(ReplacedOutputs, false);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   RemovePrepared();
-  if (!reporter.HasBoth()) {
+  if (!reporter.HasCase(NewOutputs) || !reporter.HasCase(ReplacedOutputs)) {
     std::fprintf(stderr, "a benchmark did not run\n");
     return 1;
   }
-  const double ratio = reporter.Ratio();
-  std::printf("Ratio ConvertFile / I/O floor: %.2f (allowed at most %.1f)\n", ratio, AllowedRatio);
-  return ratio <= AllowedRatio ? 0 : 1;
+  const Times fresh = reporter.Ratio(NewOutputs);
+  const Times replaced = reporter.Ratio(ReplacedOutputs);
+  std::printf("allowed at most %.1f: new-outputs wall, replaced-outputs cpu\n", AllowedRatio);
+  std::printf("ratio %s wall %.2f cpu %.2f\n", NewOutputs, fresh.wall, fresh.cpu);
+  std::printf("ratio %s wall %.2f cpu %.2f\n", ReplacedOutputs, replaced.wall, replaced.cpu);
+  return fresh.wall <= AllowedRatio && replaced.cpu <= AllowedRatio ? 0 : 1;
 }

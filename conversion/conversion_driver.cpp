@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "conversion/buffered_stream.h"
 #include "conversion/entity_translation.h"
 #include "conversion/records.h"
 #include "conversion/source_reader.h"
 #include "platform/file_system.h"
-#include "platform/stream_io.h"
 
 const char* ProgramDirectory = nullptr;
 
@@ -22,6 +22,8 @@ namespace {
 // Room offered to the platform for the full path, terminator included.
 constexpr std::size_t FullPathCapacity = 260;
 constexpr char TemporaryCopyName[] = "temp.bin";
+constexpr char TgrExtension[] = ".tgr";
+constexpr char EnlExtension[] = ".enl";
 constexpr uint8_t TgrMagic[4] = {'T', 'G', 'R', 0x10};
 
 struct TgrImage {
@@ -31,64 +33,74 @@ struct TgrImage {
   uint8_t tiles[TileCapacity];
 };
 
-void SetConversionError(const char* text) {
-  std::snprintf(ConversionError, sizeof ConversionError, "%s", text);
+// False when text does not fit whole.
+template <std::size_t Size>
+bool CopyText(const char* text, char (&buffer)[Size]) {
+  const std::size_t length = std::strlen(text);
+  if (length >= Size) return false;
+  std::memcpy(buffer, text, length + 1);
+  return true;
+}
+
+// The full path is taken of a copy of the typed path; one that does not fit
+// the copy is refused whole.
+bool TakeFullPath(const char* typedPath, char (&fullPath)[PathBufferSize]) {
+  char workingPath[PathBufferSize];
+  return CopyText(typedPath, workingPath) && GetFullPath(workingPath, fullPath, FullPathCapacity);
 }
 
 // False when the path would not fit whole: a cut path names another file.
-bool FormatPath(char (&path)[PathBufferSize], const char* name, const char* extension) {
-  const int length = std::snprintf(path, sizeof path, "%s%c%s%s", ProgramDirectory,
-                                   PathSeparator, name, extension);
+bool FormatPath(char (&path)[PathBufferSize], const char* directory, const char* name,
+                const char* extension) {
+  const int length = std::snprintf(path, sizeof path, "%s%c%s%s", directory, PathSeparator, name,
+                                   extension);
   return length >= 0 && length < PathBufferSize;
 }
 
 // The file name after the last separator, without its last extension.
-void CutBaseName() {
+void CutBaseName(const char (&fullPath)[PathBufferSize], char (&baseName)[PathBufferSize]) {
   char scratch[PathBufferSize];
-  std::memcpy(scratch, FullSourcePath, sizeof scratch);
+  std::memcpy(scratch, fullPath, sizeof scratch);
   char* separator = std::strrchr(scratch, PathSeparator);
   char* fileName = separator != nullptr ? separator + 1 : scratch;
   char* dot = std::strrchr(fileName, '.');
   if (dot != nullptr) *dot = '\0';
-  std::snprintf(BaseName, sizeof BaseName, "%s", fileName);
+  std::snprintf(baseName, sizeof baseName, "%s", fileName);
 }
 
-// Stages 1 and 2: the full path of the typed path, then the working copy.
-bool MakeTemporaryCopy(const char* typedPath, char (&temporaryPath)[PathBufferSize]) {
-  char workingPath[PathBufferSize];
-  const std::size_t typedLength = std::strlen(typedPath);
-  if (typedLength >= sizeof workingPath) return false;
-  std::memcpy(workingPath, typedPath, typedLength + 1);
-  return GetFullPath(workingPath, FullSourcePath, FullPathCapacity) &&
-         FormatPath(temporaryPath, TemporaryCopyName, "") &&
-         CopyFileReplacing(typedPath, temporaryPath, LongestSourceSize);
-}
-
-bool WriteBytes(std::FILE* file, const uint8_t* bytes, std::size_t count) {
-  return WriteItems(bytes, 1, count, file) == count;
+const TgrImage& FillTgrImage(const SourceMap& map, TgrImage& image) {
+  std::memcpy(image.magic, TgrMagic, sizeof image.magic);
+  image.width = map.width;
+  image.height = map.height;
+  const int32_t tileCount = static_cast<int32_t>(map.width) * map.height;
+  if (tileCount > 0) std::memcpy(image.tiles, map.tiles, static_cast<std::size_t>(tileCount));
+  return image;
 }
 
 // Little-endian whatever the host's order, in one request of two bytes.
-bool WriteWord(std::FILE* file, int value) {
+inline bool WriteWord(OutputStream& file, int value) {
   const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF),
                             static_cast<uint8_t>((value >> 8) & 0xFF)};
-  return WriteItems(bytes, 2, 1, file) == 1;
+  return PutBytes(file, bytes, 2);
 }
 
-bool WriteTgrFields(std::FILE* file, const TgrImage& image) {
-  if (!WriteBytes(file, image.magic, 4) || !WriteWord(file, image.width) ||
+bool WriteFields(OutputStream& file, const TgrImage& image) {
+  if (!PutBytes(file, image.magic, 4) || !WriteWord(file, image.width) ||
       !WriteWord(file, image.height)) {
     return false;
   }
   const int32_t tileCount = static_cast<int32_t>(image.width) * image.height;
+  // One request per tile byte: unrolled, a request costs its check and its
+  // copy, and no loop jump of its own.
+#pragma GCC unroll 8
   for (int32_t i = 0; i < tileCount; ++i) {
-    if (!WriteBytes(file, &image.tiles[i], 1)) return false;
+    if (!PutBytes(file, &image.tiles[i], 1)) return false;
   }
   return true;
 }
 
-bool WriteEnlFields(std::FILE* file, const EntityTable& table) {
-  if (!WriteBytes(file, table.magic, 4) || !WriteWord(file, table.count) ||
+bool WriteFields(OutputStream& file, const EntityTable& table) {
+  if (!PutBytes(file, table.magic, 4) || !WriteWord(file, table.count) ||
       !WriteWord(file, table.reserved)) {
     return false;
   }
@@ -102,82 +114,75 @@ bool WriteEnlFields(std::FILE* file, const EntityTable& table) {
   return true;
 }
 
-// Opens the output afresh, writes it and closes it; a failed close loses
-// buffered bytes, so it fails the save too.
+// Formats the output's path into path, opens the output afresh, writes it
+// and closes it; bytes refused at the close are lost, so a failed close
+// fails the save too.
 template <typename Record>
-bool SaveOutput(const char* extension, const Record& record,
-                bool (*writeFields)(std::FILE*, const Record&)) {
-  if (!FormatPath(OutputPath, BaseName, extension)) return false;
-  std::FILE* file = OpenStream(OutputPath, "wb");
-  if (file == nullptr) return false;
-  const bool written = writeFields(file, record);
-  const bool closed = CloseStream(file);
+bool SaveOutput(char (&path)[PathBufferSize], const char* directory, const char* baseName,
+                const char* extension, const Record& record) {
+  if (!FormatPath(path, directory, baseName, extension)) return false;
+  OutputStream output = OpenOutputStream(path);
+  if (output.file == nullptr) return false;
+  const bool written = WriteFields(output, record);
+  const bool closed = CloseOutputStream(output);
   return written && closed;
-}
-
-void FillTgrImage(const SourceMap& map, TgrImage& image) {
-  std::memcpy(image.magic, TgrMagic, sizeof image.magic);
-  image.width = map.width;
-  image.height = map.height;
-  const int32_t tileCount = static_cast<int32_t>(map.width) * map.height;
-  if (tileCount > 0) std::memcpy(image.tiles, map.tiles, static_cast<std::size_t>(tileCount));
-}
-
-// Stages 5 to 11 over the opened working copy; the failure text, or null.
-const char* ConvertOpenedCopy(std::FILE* temporaryCopy) {
-  SourceReader reader{temporaryCopy};
-  SourceMap map;
-  UnitList units;
-  if (!ReadSourceHeader(reader)) return "Invalid or corrupted Trevok file";
-  if (!ReadSourceMap(reader, map)) return "Map size is invalid or corrupted";
-  if (!ReadUnitList(reader, units)) return "NPC data is invalid";
-
-  TgrImage image;
-  FillTgrImage(map, image);
-  if (!SaveOutput(".tgr", image, WriteTgrFields)) return "Failure saving TGR file";
-
-  EntityTable table;
-  if (!BuildEntityTable(units, table)) return "Failure building ENL file";
-  if (!SaveOutput(".enl", table, WriteEnlFields)) return "Failure saving ENL file";
-  return nullptr;
-}
-
-bool ConvertThroughTemporaryCopy(const char* typedPath) {
-  char temporaryPath[PathBufferSize];
-  if (!MakeTemporaryCopy(typedPath, temporaryPath)) {
-    // The typed path is an argument, never the format: it may hold '%'.
-    std::snprintf(ConversionError, sizeof ConversionError, "Couldn't locate file in '%s'",
-                  typedPath);
-    return false;
-  }
-  CutBaseName();
-
-  std::FILE* temporaryCopy = OpenStream(temporaryPath, "rb");
-  if (temporaryCopy == nullptr) {
-    // Left on disk: the next conversion replaces it.
-    SetConversionError("Invalid or corrupted Trevok file");
-    return false;
-  }
-  const char* failure = ConvertOpenedCopy(temporaryCopy);
-
-  CloseStream(temporaryCopy);
-  ResetFileAttributes(temporaryPath);
-  DeleteFileAt(temporaryPath);
-  if (failure != nullptr) {
-    SetConversionError(failure);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
 
 bool ConvertFile(const char* typedPath) {
   // Every conversion in a directory uses its one working file, so they take
-  // turns; without the lock this one goes on as it would alone.
+  // turns until it is deleted; without the lock this one goes on as alone.
   DirectoryLock lock;
   LockDirectory(ProgramDirectory, lock);
-  const bool converted = ConvertThroughTemporaryCopy(typedPath);
+  char temporaryPath[PathBufferSize];
+  // The full path, then the working copy: a failure of either is the copy's.
+  // Nothing past what the reader can read is copied.
+  if (!TakeFullPath(typedPath, FullSourcePath) ||
+      !FormatPath(temporaryPath, ProgramDirectory, TemporaryCopyName, "") ||
+      !CopyFileReplacing(typedPath, temporaryPath, LongestSourceSize)) {
+    UnlockDirectory(lock);
+    // The typed path is an argument, never the format: it may hold '%'.
+    std::snprintf(ConversionError, sizeof ConversionError, CopyFailureFormat, typedPath);
+    return false;
+  }
+  CutBaseName(FullSourcePath, BaseName);
+
+  SourceReader reader{OpenInputStream(temporaryPath)};
+  if (reader.stream.file == nullptr) {
+    UnlockDirectory(lock);
+    // Left on disk: the next conversion replaces it.
+    CopyText(HeaderFailureText, ConversionError);
+    return false;
+  }
+  SourceMap map;
+  UnitList units;
+  TgrImage image;
+  EntityTable table;
+  // The first stage that fails names the failure; no later stage runs.
+  const char* failure = nullptr;
+  if (!ReadSourceHeader(reader)) {
+    failure = HeaderFailureText;
+  } else if (!ReadSourceMap(reader, map)) {
+    failure = MapFailureText;
+  } else if (!ReadUnitList(reader, units)) {
+    failure = UnitsFailureText;
+  } else if (!SaveOutput(OutputPath, ProgramDirectory, BaseName, TgrExtension,
+                         FillTgrImage(map, image))) {
+    failure = TgrSaveFailureText;
+  } else if (!BuildEntityTable(units, table)) {
+    failure = EntityTableFailureText;
+  } else if (!SaveOutput(OutputPath, ProgramDirectory, BaseName, EnlExtension, table)) {
+    failure = EnlSaveFailureText;
+  }
+
+  CloseInputStream(reader.stream);
+  ResetFileAttributes(temporaryPath);
+  DeleteFileAt(temporaryPath);
   UnlockDirectory(lock);
-  return converted;
+  if (failure != nullptr) {
+    CopyText(failure, ConversionError);
+    return false;
+  }
+  return true;
 }

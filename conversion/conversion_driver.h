@@ -4,6 +4,16 @@
 constexpr int PathBufferSize = 264;
 constexpr int ConversionErrorSize = 256;
 
+// The failure texts, one per stage, as ConversionError holds them.
+// The copy's text is a format: the path as typed fills its %s.
+constexpr char CopyFailureFormat[] = "Couldn't locate file in '%s'";
+constexpr char HeaderFailureText[] = "Invalid or corrupted Trevok file";
+constexpr char MapFailureText[] = "Map size is invalid or corrupted";
+constexpr char UnitsFailureText[] = "NPC data is invalid";
+constexpr char TgrSaveFailureText[] = "Failure saving TGR file";
+constexpr char EntityTableFailureText[] = "Failure building ENL file";
+constexpr char EnlSaveFailureText[] = "Failure saving ENL file";
+
 // The directory of the running executable, without a trailing separator.
 // Set once at start-up, before the first conversion.
 extern const char* ProgramDirectory;

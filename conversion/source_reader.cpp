@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/stream_io.h"
 
 namespace {
 
@@ -20,69 +19,93 @@ struct SourceHeader {
   uint8_t headerTriplet[3];
 };
 
-bool ReadBytes(SourceReader& reader, void* bytes, std::size_t count) {
-  return ReadItems(bytes, 1, count, reader.stream) == count;
+bool ReadBytes(InputStream& stream, void* bytes, std::size_t count) {
+  return TakeBytes(stream, bytes, count);
 }
 
-bool ReadByte(SourceReader& reader, uint8_t& value) {
-  return ReadItems(&value, 1, 1, reader.stream) == 1;
+bool ReadByte(InputStream& stream, uint8_t& value) {
+  return TakeBytes(stream, &value, 1);
 }
 
 // One request of two bytes, assembled little-endian whatever the host's order.
-bool ReadWord(SourceReader& reader, int16_t& value) {
+bool ReadWord(InputStream& stream, int16_t& value) {
   uint8_t bytes[2];
-  if (ReadItems(bytes, 2, 1, reader.stream) != 1) return false;
+  if (!TakeBytes(stream, bytes, 2)) return false;
   value = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
   return true;
 }
 
 // A length byte of 0 or 0x80 to 0xFF is an empty text with no bytes following.
-bool ReadHeaderText(SourceReader& reader, uint8_t* slot, int slotSize) {
+bool ReadHeaderText(InputStream& stream, uint8_t* slot, int slotSize) {
   uint8_t lengthByte;
-  if (!ReadByte(reader, lengthByte)) return false;
+  if (!ReadByte(stream, lengthByte)) return false;
   const int length = static_cast<int8_t>(lengthByte);
   if (length <= 0) return true;
   if (length >= slotSize) return false;
-  return ReadBytes(reader, slot, static_cast<std::size_t>(length));
+  return ReadBytes(stream, slot, static_cast<std::size_t>(length));
 }
 
-}  // namespace
-
-bool ReadSourceHeader(SourceReader& reader) {
-  if (reader.stream == nullptr) return false;
+bool ReadHeader(InputStream& stream) {
   SourceHeader header;
   uint8_t* const texts[HeaderTextCount] = {header.text1, header.text2, header.text3,
                                            header.text4, header.text5, header.text6};
   for (int i = 0; i < HeaderTextCount; ++i) {
     const int slotSize = i == 0 ? Text1SlotSize : OtherTextSlotSize;
-    if (!ReadHeaderText(reader, texts[i], slotSize)) return false;
+    if (!ReadHeaderText(stream, texts[i], slotSize)) return false;
   }
-  return ReadBytes(reader, header.headerWord1, 2) && ReadBytes(reader, header.headerWord2, 2) &&
-         ReadByte(reader, header.headerByte) && ReadBytes(reader, header.headerTriplet, 3);
+  return ReadBytes(stream, header.headerWord1, 2) && ReadBytes(stream, header.headerWord2, 2) &&
+         ReadByte(stream, header.headerByte) && ReadBytes(stream, header.headerTriplet, 3);
 }
 
-bool ReadSourceMap(SourceReader& reader, SourceMap& map) {
-  if (!ReadWord(reader, map.width) || !ReadWord(reader, map.height)) return false;
+bool ReadMap(InputStream& stream, SourceMap& map) {
+  if (!ReadWord(stream, map.width) || !ReadWord(stream, map.height)) return false;
   const int32_t tileCount = static_cast<int32_t>(map.width) * static_cast<int32_t>(map.height);
   if (tileCount < 0 || tileCount > TileCapacity) return false;
   if (tileCount == 0) return true;
-  return ReadBytes(reader, map.tiles, static_cast<std::size_t>(tileCount));
+  return ReadBytes(stream, map.tiles, static_cast<std::size_t>(tileCount));
 }
 
-bool ReadUnitList(SourceReader& reader, UnitList& units) {
-  if (!ReadWord(reader, units.count)) return false;
+bool ReadUnits(InputStream& stream, UnitList& units) {
+  if (!ReadWord(stream, units.count)) return false;
   if (units.count > UnitCapacity) return false;
   for (int i = 0; i < units.count; ++i) {
-    if (!ReadByte(reader, units.flags[i]) || !ReadByte(reader, units.kind[i]) ||
-        !ReadByte(reader, units.variant[i]) || !ReadWord(reader, units.word1[i]) ||
-        !ReadWord(reader, units.word2[i]) || !ReadWord(reader, units.word3[i]) ||
-        !ReadByte(reader, units.nameLength[i])) {
+    if (!ReadByte(stream, units.flags[i]) || !ReadByte(stream, units.kind[i]) ||
+        !ReadByte(stream, units.variant[i]) || !ReadWord(stream, units.word1[i]) ||
+        !ReadWord(stream, units.word2[i]) || !ReadWord(stream, units.word3[i]) ||
+        !ReadByte(stream, units.nameLength[i])) {
       return false;
     }
     const uint8_t nameLength = units.nameLength[i];
     if (nameLength == 0) continue;
     if (nameLength >= UnitNameCapacity) return false;
-    if (!ReadBytes(reader, units.name[i], nameLength)) return false;
+    if (!ReadBytes(stream, units.name[i], nameLength)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+// Each works on the stream in a local, where the compiler keeps its position
+// in a register, then leaves it where it stopped.
+
+bool ReadSourceHeader(SourceReader& reader) {
+  if (reader.stream.file == nullptr) return false;
+  InputStream stream = reader.stream;
+  const bool read = ReadHeader(stream);
+  reader.stream = stream;
+  return read;
+}
+
+bool ReadSourceMap(SourceReader& reader, SourceMap& map) {
+  InputStream stream = reader.stream;
+  const bool read = ReadMap(stream, map);
+  reader.stream = stream;
+  return read;
+}
+
+bool ReadUnitList(SourceReader& reader, UnitList& units) {
+  InputStream stream = reader.stream;
+  const bool read = ReadUnits(stream, units);
+  reader.stream = stream;
+  return read;
 }

@@ -2,12 +2,11 @@
 // each operation starting where the one before stopped.
 #pragma once
 
-#include <cstdio>
-
+#include "conversion/buffered_stream.h"
 #include "conversion/records.h"
 
 struct SourceReader {
-  std::FILE* stream;  // opened and closed by the caller; null when it did not open
+  InputStream stream;  // opened and closed by the caller; its file null when it did not open
 };
 
 // Validates and skips the header.

@@ -10,9 +10,11 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "conversion/records.h"
+#include "copy_failure_text.h"
 #include "source_bytes.h"
 #include "temporary_directory.h"
 
@@ -98,8 +100,7 @@ class Conversion : public ::testing::Test {
   // A copy-stage failure: its text with the path as typed, and nothing made in the program directory.
   void ExpectCopyFailure(const std::string& typedPath) {
     EXPECT_FALSE(ConvertFile(typedPath.c_str()));
-    const std::string text = "Couldn't locate file in '" + typedPath + "'";
-    EXPECT_EQ(std::string(ConversionError), text.substr(0, 255));
+    EXPECT_EQ(std::string(ConversionError), CopyFailureText(typedPath));
     EXPECT_TRUE(FilesIn(program_.path()).empty());
   }
 
@@ -126,25 +127,25 @@ std::vector<OutcomeCase> OutcomeCases() {
   const Bytes header = FullHeader();
   return {
       {"success", ValidSource(4, 3, ThreeUnits), "", ExpectedTgr(4, 3), ExpectedEnl(3, ThreeEntities)},
-      {"empty_source", {}, "Invalid or corrupted Trevok file", std::nullopt, std::nullopt},
-      {"header_cut", Bytes(header.begin(), header.end() - 1), "Invalid or corrupted Trevok file",
+      {"empty_source", {}, HeaderFailureText, std::nullopt, std::nullopt},
+      {"header_cut", Bytes(header.begin(), header.end() - 1), HeaderFailureText,
        std::nullopt, std::nullopt},
       {"negative_tile_count", Concatenated({header, MapSection(-1, 5), UnitSection(0, {})}),
-       "Map size is invalid or corrupted", std::nullopt, std::nullopt},
+       MapFailureText, std::nullopt, std::nullopt},
       {"tiles_over_capacity", Concatenated({header, MapSection(129, 256), UnitSection(0, {})}),
-       "Map size is invalid or corrupted", std::nullopt, std::nullopt},
-      {"ends_after_last_tile", Concatenated({header, MapSection(2, 3)}), "NPC data is invalid", std::nullopt,
+       MapFailureText, std::nullopt, std::nullopt},
+      {"ends_after_last_tile", Concatenated({header, MapSection(2, 3)}), UnitsFailureText, std::nullopt,
        std::nullopt},
       {"name_length_16", Concatenated({header, MapSection(2, 3), UnitSection({{0, 0, 0, 0, 0, 0, 16}}),
                                        Bytes(16, 'n')}),
-       "NPC data is invalid", std::nullopt, std::nullopt},
+       UnitsFailureText, std::nullopt, std::nullopt},
       // Every record is there: only the capacity refuses it.
       {"units_over_capacity", Concatenated({header, MapSection(0, 0), UnitSection(4096, FullUnitList()),
                                             UnitRecord(ThreeUnits[0])}),
-       "NPC data is invalid", std::nullopt, std::nullopt},
-      {"unknown_kind", ValidSource(2, 2, {ThreeUnits[0], {0, 60, 0, 0, 0, 0, 0}}), "Failure building ENL file",
+       UnitsFailureText, std::nullopt, std::nullopt},
+      {"unknown_kind", ValidSource(2, 2, {ThreeUnits[0], {0, 60, 0, 0, 0, 0, 0}}), EntityTableFailureText,
        ExpectedTgr(2, 2), std::nullopt},
-      {"conflicting_flags", ValidSource(2, 2, {{0xDC, 3, 4, 0, 0, 0, 0}}), "Failure building ENL file",
+      {"conflicting_flags", ValidSource(2, 2, {{0xDC, 3, 4, 0, 0, 0, 0}}), EntityTableFailureText,
        ExpectedTgr(2, 2), std::nullopt},
       {"width_zero", ValidSource(0, 7, ThreeUnits), "", ExpectedTgr(0, 7), ExpectedEnl(3, ThreeEntities)},
       {"height_zero", ValidSource(7, 0, ThreeUnits), "", ExpectedTgr(7, 0), ExpectedEnl(3, ThreeEntities)},
@@ -198,6 +199,18 @@ TEST_P(ConversionOutcome, LeavesItsTextAndDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, ConversionOutcome, ::testing::ValuesIn(OutcomeCases()),
                          [](const auto& info) { return info.param.name; });
+
+// The one place that spells the failure texts out; every other test uses their names.
+TEST(FailureTexts, AreWordedExactly) {
+  EXPECT_STREQ(CopyFailureFormat, "Couldn't locate file in '%s'");
+  EXPECT_STREQ(HeaderFailureText, "Invalid or corrupted Trevok file");
+  EXPECT_STREQ(MapFailureText, "Map size is invalid or corrupted");
+  EXPECT_STREQ(UnitsFailureText, "NPC data is invalid");
+  EXPECT_STREQ(TgrSaveFailureText, "Failure saving TGR file");
+  EXPECT_STREQ(EntityTableFailureText, "Failure building ENL file");
+  EXPECT_STREQ(EnlSaveFailureText, "Failure saving ENL file");
+  EXPECT_EQ(CopyFailureText("maps/stage1.dat"), "Couldn't locate file in 'maps/stage1.dat'");
+}
 
 TEST_F(Conversion, ThreeUnitsMakeA44ByteList) {
   ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(1, 1, ThreeUnits)).c_str()));
@@ -304,7 +317,7 @@ TEST_F(Conversion, WorkingFileAsSourceFailsTheCopyUntouched) {
   for (const std::string& typed : {workingFile.string(), std::string("temp.bin")}) {
     SCOPED_TRACE(typed);
     EXPECT_FALSE(ConvertFile(typed.c_str()));
-    EXPECT_EQ(std::string(ConversionError), "Couldn't locate file in '" + typed + "'");
+    EXPECT_EQ(std::string(ConversionError), CopyFailureText(typed));
     EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"temp.bin"});
     EXPECT_EQ(ReadFileBytes(workingFile), content);
   }
@@ -369,8 +382,8 @@ TEST_F(Conversion, OutputThatCannotOpenFailsItsSave) {
     const char* blockedName;
     const char* text;
   };
-  for (const SaveCase& c : {SaveCase{"stage1.tgr", "Failure saving TGR file"},
-                            SaveCase{"stage1.enl", "Failure saving ENL file"}}) {
+  for (const SaveCase& c : {SaveCase{"stage1.tgr", TgrSaveFailureText},
+                            SaveCase{"stage1.enl", EnlSaveFailureText}}) {
     SCOPED_TRACE(c.blockedName);
     TemporaryDirectory program;
     const std::string programText = program.text();
@@ -398,6 +411,23 @@ TEST_F(Conversion, FifoFailsTheCopyAtOnce) {
   const std::string fifo = (sources_.path() / "stage1.dat").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ExpectCopyFailure(fifo);
+}
+
+// Opening a FIFO that no process reads would wait for ever: the save fails at
+// once, and the FIFO stays, as outputs are never deleted.
+TEST_F(Conversion, FifoOutputFailsItsSaveAtOnce) {
+  const std::string fifo = (program_.path() / "stage1.tgr").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
+  // A conversion that waits on the FIFO ends the suite by the alarm instead of hanging it.
+  alarm(10);
+  EXPECT_FALSE(ConvertFile(source.c_str()));
+  alarm(0);
+  EXPECT_STREQ(ConversionError, TgrSaveFailureText);
+  EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"stage1.tgr"});
+  struct stat status;
+  ASSERT_EQ(stat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 // /dev/null ends at once, so a copy that takes devices shows there before /dev/zero fills the disk.

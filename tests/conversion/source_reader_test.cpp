@@ -38,11 +38,10 @@ class SourceFile {
   ReadOutcome Read(const Bytes& bytes) {
     const fs::path path = directory_.path() / "source.bin";
     WriteFileBytes(path, bytes);
-    std::FILE* stream = std::fopen(path.string().c_str(), "rb");
-    if (stream == nullptr) ADD_FAILURE() << "cannot open " << path;
-    SourceReader reader{stream};
+    SourceReader reader{OpenInputStream(path.string().c_str())};
+    if (reader.stream.file == nullptr) ADD_FAILURE() << "cannot open " << path;
     const ReadOutcome outcome = ReadAll(reader);
-    if (stream != nullptr) std::fclose(stream);
+    CloseInputStream(reader.stream);
     return outcome;
   }
 
@@ -226,8 +225,9 @@ TEST(SourceReader, EveryShortReadFailsItsSection) {
   EXPECT_EQ(source.Read(whole), ReadOutcome::Succeeds);
 }
 
-TEST(SourceReader, NullStreamFailsTheHeader) {
-  SourceReader reader{nullptr};
+TEST(SourceReader, StreamThatDidNotOpenFailsTheHeader) {
+  uint8_t buffer[8];
+  SourceReader reader{InputStreamOver(nullptr, buffer, sizeof buffer)};
   EXPECT_FALSE(ReadSourceHeader(reader));
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "screen_model.h"
+#include "tests/conversion/copy_failure_text.h"
 
 const std::string Success = "File converted successfully!";
 const std::string EnterKey = "\r";
@@ -156,12 +157,12 @@ std::vector<ConsoleCase> ConsoleCases() {
        Success,
        {"stage 2.enl", "stage 2.tgr"}},
       {"MissingFile", {}, "nothere.dat" + EnterKey, "nothere.dat",
-       FailurePrefix + "Couldn't locate file in 'nothere.dat'", {}},
+       FailurePrefix + CopyFailureText("nothere.dat"), {}},
       {"CorruptedFile", {}, "broken.dat" + EnterKey, "broken.dat",
-       FailurePrefix + "Invalid or corrupted Trevok file", {}},
-      {"EmptyLine", {}, EnterKey, "", FailurePrefix + "Couldn't locate file in ''", {}},
+       FailurePrefix + HeaderFailureText, {}},
+      {"EmptyLine", {}, EnterKey, "", FailurePrefix + CopyFailureText(""), {}},
       {"CommandLineIgnored", {"stage1.dat"}, "nothere.dat" + EnterKey, "nothere.dat",
-       FailurePrefix + "Couldn't locate file in 'nothere.dat'", {}},
+       FailurePrefix + CopyFailureText("nothere.dat"), {}},
   };
 }
 

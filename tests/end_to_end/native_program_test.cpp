@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console_session.h"
+#include "tests/conversion/copy_failure_text.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST_P(NativeDrop, AByteAtATimeIsTheLiteralText) {
   program.Type(literal + EnterKey);
   ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(program.Terminal()));
   program.ExpectConsole(ConsoleText(
-      literal, "Error converting file -> Couldn't locate file in '" + literal + "'"));
+      literal, "Error converting file -> " + CopyFailureText(literal)));
   program.ExpectProgramFiles({});
 }
 
@@ -271,8 +272,9 @@ TEST_P(NativeFromShell, NothingMeantForTheProgramIsRunByTheShell) {
       << "the shell ran what was meant for the program: "
       << Shown(run.output, finalWait);
   // The whole paste was one line: its line breaks pressed no Enter.
-  EXPECT_NE(run.output.find("Couldn't locate file in 'echo LEAKED-$((6*7))echo LEAKED-$((6*7))"),
-            std::string::npos)
+  const std::string pastedLines = "echo LEAKED-$((6*7))echo LEAKED-$((6*7))";
+  const std::string failureBefore = CopyFailureText(pastedLines);
+  EXPECT_NE(run.output.find(failureBefore.substr(0, failureBefore.size() - 1)), std::string::npos)
       << Shown(run.output);
   Paste(run, "exit\r");
   EXPECT_TRUE(WaitForExit(run, 10000)) << "the shell did not exit";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/conversion_driver.h"
+#include "tests/conversion/copy_failure_text.h"
 #include "tests/conversion/temporary_directory.h"
 #include "tests/faults/child_conversion.h"
 #include "tests/source_bytes/sectioned_source.h"
@@ -57,7 +58,7 @@ TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
   EXPECT_FALSE(outcome.converted);
   const std::string failure = access.failure != nullptr
                                   ? access.failure
-                                  : "Couldn't locate file in '" + sourcePath + "'";
+                                  : CopyFailureText(sourcePath);
   EXPECT_EQ(outcome.error, failure);
   // Nothing new appears, and the user's TGR file is complete when only the ENL failed.
   std::vector<std::string> expected;
@@ -69,7 +70,7 @@ TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
   std::sort(expected.begin(), expected.end());
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, expected);
-  if (failure == "Failure saving ENL file") {
+  if (failure == EnlSaveFailureText) {
     EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), TgrOf(source));
   }
 }
@@ -81,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The working file is always made afresh, and the user's cannot be removed.
         AccessCase{"WorkingFileCannotBeReplaced", false, {{"temp.bin", 0644}}, true, nullptr},
         AccessCase{"TgrCannotBeOpened", true, {{"stage1.tgr", 0444}}, true,
-                   "Failure saving TGR file"},
+                   TgrSaveFailureText},
         AccessCase{"EnlCannotBeOpened", true, {{"stage1.tgr", 0644}, {"stage1.enl", 0444}}, true,
-                   "Failure saving ENL file"},
+                   EnlSaveFailureText},
         AccessCase{"SourceNotReadable", true, {}, false, nullptr}),
     [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
 

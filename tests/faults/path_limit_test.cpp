@@ -7,6 +7,7 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
+#include "tests/conversion/copy_failure_text.h"
 #include "tests/conversion/temporary_directory.h"
 #include "tests/source_bytes/sectioned_source.h"
 
@@ -27,7 +28,7 @@ std::string DirectoryOfLength(const fs::path& base, std::size_t length) {
 }
 
 std::string CopyFailure(const std::string& typedPath) {
-  return ("Couldn't locate file in '" + typedPath + "'").substr(0, ConversionErrorSize - 1);
+  return CopyFailureText(typedPath);
 }
 
 struct PathCase {
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"WorkingPathOf263Fits", 254, "s", 0, 0, nullptr},
         PathCase{"WorkingPathOf264FailsTheCopy", 255, "s", 0, 0, "copy"},
         PathCase{"OutputPathOf263Fits", 254, "abcd", 0, 0, nullptr},
-        PathCase{"OutputPathOf264FailsTheTgrSave", 254, "abcde", 0, 0, "Failure saving TGR file"},
+        PathCase{"OutputPathOf264FailsTheTgrSave", 254, "abcde", 0, 0, TgrSaveFailureText},
         PathCase{"TypedPathOf263Fits", 0, "s", 263, 0, nullptr},
         PathCase{"TypedPathOf264FailsTheCopyWithItsTextCut", 0, "s", 264, 0, "copy"},
         PathCase{"FullPathOf259Fits", 0, "s", 0, 259, nullptr},

@@ -19,9 +19,9 @@ struct CutSource {
 void PrintTo(const CutSource& param, std::ostream* out) { *out << param.name; }
 
 const char* SectionFailure(const SectionedSource& source, std::size_t cut) {
-  if (cut < source.headerEnd) return "Invalid or corrupted Trevok file";
-  if (cut < source.mapEnd) return "Map size is invalid or corrupted";
-  return "NPC data is invalid";
+  if (cut < source.headerEnd) return HeaderFailureText;
+  if (cut < source.mapEnd) return MapFailureText;
+  return UnitsFailureText;
 }
 
 class SourceCutTest : public ::testing::TestWithParam<CutSource> {

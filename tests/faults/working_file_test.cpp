@@ -11,6 +11,7 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
+#include "tests/conversion/copy_failure_text.h"
 #include "tests/conversion/temporary_directory.h"
 #include "tests/faults/child_conversion.h"
 #include "tests/source_bytes/sectioned_source.h"
@@ -71,7 +72,7 @@ TEST_P(WorkingFileTest, IsMadeAfreshNeverFollowed) {
     EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), TgrOf(source));
   } else {
     EXPECT_FALSE(outcome.converted);
-    EXPECT_EQ(outcome.error, "Couldn't locate file in '" + sourcePath + "'");
+    EXPECT_EQ(outcome.error, CopyFailureText(sourcePath));
     EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"temp.bin"});
   }
   EXPECT_EQ(ReadFileBytes(secret), SecretBytes);

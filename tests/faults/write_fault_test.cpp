@@ -7,6 +7,7 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
+#include "tests/conversion/copy_failure_text.h"
 #include "tests/conversion/temporary_directory.h"
 #include "tests/faults/child_conversion.h"
 #include "tests/source_bytes/sectioned_source.h"
@@ -39,7 +40,7 @@ TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeKeepsWhatWasWritten)
 
     ASSERT_TRUE(outcome.finished);
     EXPECT_FALSE(outcome.converted);
-    EXPECT_EQ(outcome.error, "Failure saving ENL file");
+    EXPECT_EQ(outcome.error, EnlSaveFailureText);
     EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), TgrOf(source));
     EXPECT_EQ(ReadFileBytes(program_ / "stage1.enl"), Bytes(enl.begin(), enl.begin() + limit));
     EXPECT_FALSE(fs::exists(program_ / "temp.bin"));
@@ -59,7 +60,7 @@ TEST_F(WriteFaultTest, WorkingCopyCutByTheLimitFailsTheCopyAndIsRemoved) {
 
     ASSERT_TRUE(outcome.finished);
     EXPECT_FALSE(outcome.converted);
-    EXPECT_EQ(outcome.error, "Couldn't locate file in '" + sourcePath_ + "'");
+    EXPECT_EQ(outcome.error, CopyFailureText(sourcePath_));
     EXPECT_TRUE(fs::is_empty(program_.path()));
   }
 }
@@ -104,11 +105,11 @@ SectionedSource SmallSource() {
 INSTANTIATE_TEST_SUITE_P(
     Outputs, FullDeviceTest,
     ::testing::Values(
-        FullDeviceCase{"SmallTgr", "stage1.tgr", "Failure saving TGR file", SmallSource()},
-        FullDeviceCase{"SmallEnl", "stage1.enl", "Failure saving ENL file", SmallSource()},
-        FullDeviceCase{"FullCapacityTgr", "stage1.tgr", "Failure saving TGR file",
+        FullDeviceCase{"SmallTgr", "stage1.tgr", TgrSaveFailureText, SmallSource()},
+        FullDeviceCase{"SmallEnl", "stage1.enl", EnlSaveFailureText, SmallSource()},
+        FullDeviceCase{"FullCapacityTgr", "stage1.tgr", TgrSaveFailureText,
                        FullCapacitySource()},
-        FullDeviceCase{"FullCapacityEnl", "stage1.enl", "Failure saving ENL file",
+        FullDeviceCase{"FullCapacityEnl", "stage1.enl", EnlSaveFailureText,
                        FullCapacitySource()}),
     [](const ::testing::TestParamInfo<FullDeviceCase>& info) {
       return std::string(info.param.name);

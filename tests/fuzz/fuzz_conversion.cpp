@@ -42,13 +42,13 @@ int ReadWordAt(const std::string& path, long offset) {
 // A source that is read whole opens the TGR file and nothing else before its
 // units are translated; one that is not opens no output at all.
 void CheckFailure(const char* text) {
-  if (std::strcmp(text, "Failure building ENL file") == 0) {
+  if (std::strcmp(text, EntityTableFailureText) == 0) {
     Require(SizeOf(TgrPath) >= 0 && SizeOf(EnlPath) < 0);
     return;
   }
-  Require(std::strcmp(text, "Invalid or corrupted Trevok file") == 0 ||
-          std::strcmp(text, "Map size is invalid or corrupted") == 0 ||
-          std::strcmp(text, "NPC data is invalid") == 0);
+  Require(std::strcmp(text, HeaderFailureText) == 0 ||
+          std::strcmp(text, MapFailureText) == 0 ||
+          std::strcmp(text, UnitsFailureText) == 0);
   Require(SizeOf(TgrPath) < 0 && SizeOf(EnlPath) < 0);
 }
 

@@ -1,5 +1,5 @@
 // Arbitrary bytes through the reader and the translation over an in-memory
-// stream. Whatever the bytes, nothing is read or written past a record, and
+// stream, buffered by a small buffer. Whatever the bytes, nothing is read or written past a record, and
 // what the operations accept keeps to their limits.
 #include <stdio.h>
 
@@ -29,8 +29,12 @@ void CheckEntities(const UnitList& units, const EntityTable& table) {
   }
 }
 
-void ReadAndTranslate(FILE* stream, std::size_t size) {
-  SourceReader reader{stream};
+// Far smaller than the conversion's, so that fields straddle refills all the time.
+constexpr std::size_t FuzzBufferSize = 13;
+
+void ReadAndTranslate(FILE* file, std::size_t size) {
+  uint8_t buffer[FuzzBufferSize];
+  SourceReader reader{InputStreamOver(file, buffer, sizeof buffer)};
   SourceMap map;
   UnitList units;
   if (!ReadSourceHeader(reader) || !ReadSourceMap(reader, map) || !ReadUnitList(reader, units)) {
@@ -39,8 +43,10 @@ void ReadAndTranslate(FILE* stream, std::size_t size) {
   const int32_t tileCount = static_cast<int32_t>(map.width) * map.height;
   Require(tileCount >= 0 && tileCount <= TileCapacity);
   Require(units.count <= UnitCapacity);
-  const long consumed = ftell(stream);
-  Require(consumed >= 0 && static_cast<std::size_t>(consumed) <= size);
+  const long fetched = ftell(file);
+  Require(fetched >= 0 && static_cast<std::size_t>(fetched) <= size);
+  const InputStream& stream = reader.stream;
+  Require(stream.next <= stream.end && stream.end - stream.next <= static_cast<std::size_t>(fetched));
   EntityTable table;
   if (BuildEntityTable(units, table)) CheckEntities(units, table);
 }
