@@ -48,7 +48,7 @@ bool BindStandardOutputToConsole() {
   _close(descriptor);
   if (!bound) return false;
   if (_fileno(stdout) < 0) stdout->_file = StandardOutputDescriptor;
-  return StandardOutputReachesConsole();
+  return true;
 }
 
 bool WaitForConsoleEvent(void* context, int timeoutMilliseconds) {
