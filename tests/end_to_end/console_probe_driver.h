@@ -20,9 +20,10 @@ std::string WindowsPath(const std::string& unixPath);
 // Typed bytes as the probe's keys: Backspace for DEL, Enter for CR, the rest as text.
 std::vector<std::string> ProbeKeys(const std::string& typed);
 
-// Waits until the console shows text; its title and screen in any case.
-bool ShowsOnConsole(const ConsoleProbe& probe, const std::string& text, int milliseconds,
-                    Screen& shown);
+// Waits until the console's screen is exactly that text (rows joined by
+// "\n", as RenderScreen gives them); what it showed last in any case.
+bool ConsoleShows(const ConsoleProbe& probe, const std::string& screen, int milliseconds,
+                  Screen& shown);
 // Types the keys, then waits for the program's end as long as given: "running",
 // "exited N", or what the probe said when it could not.
 std::string TypeOnConsole(const ConsoleProbe& probe, const std::vector<std::string>& keys,

@@ -151,15 +151,14 @@ TEST_P(WineDesktop, ConsoleShowsTextTakesKeysAndLeavesFiles) {
   const ConsoleProbe& probe = run.Probe();
 
   Screen shown;
-  ASSERT_TRUE(ShowsOnConsole(probe, "press Enter:", StartMilliseconds, shown))
-      << "no prompt; the console shows:\n" << shown.text;
-  EXPECT_EQ(shown.text, Rendered(Prompt));
+  ASSERT_TRUE(ConsoleShows(probe, Rendered(Prompt), StartMilliseconds, shown))
+      << "no banner and prompt; the console shows:\n" << shown.text;
   EXPECT_EQ(shown.title, Title);
 
   EXPECT_EQ(TypeOnConsole(probe, ProbeKeys(c.keys), 0), "running");
-  ASSERT_TRUE(ShowsOnConsole(probe, PressAnyKey, StepMilliseconds, shown))
-      << "no outcome; the console shows:\n" << shown.text;
-  EXPECT_EQ(shown.text, Rendered(ConsoleText(c.echo, c.outcome)));
+  const std::string outcome = Rendered(ConsoleText(c.echo, c.outcome));
+  ASSERT_TRUE(ConsoleShows(probe, outcome, StepMilliseconds, shown))
+      << "expected the console to show:\n" << outcome << "\nit shows:\n" << shown.text;
 
   ASSERT_EQ(TypeOnConsole(probe, {}, HoldMilliseconds), "running")
       << "ended before a key was pressed";
