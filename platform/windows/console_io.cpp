@@ -47,6 +47,8 @@ bool BindStandardOutputToConsole() {
   const bool bound = _dup2(descriptor, StandardOutputDescriptor) == 0;
   _close(descriptor);
   if (!bound) return false;
+  // No runtime call gives a stream without a descriptor one (reopening
+  // refuses it), so stdout's own record is pointed at descriptor 1.
   if (_fileno(stdout) < 0) stdout->_file = StandardOutputDescriptor;
   return true;
 }
