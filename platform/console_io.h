@@ -38,7 +38,8 @@ struct InputSource {
 };
 
 // Gives the process its console and binds standard output to it, unbuffered.
-// True when standard output was rebound and must be closed by CloseConsole.
+// True when standard output is bound to the console and must be closed by
+// CloseConsole.
 bool OpenConsole();
 void SetConsoleTitleText(const char* title);
 InputSource GetConsoleInput();

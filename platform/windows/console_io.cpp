@@ -1,12 +1,57 @@
 #include "platform/console_io.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
 
-std::FILE* ConsoleOutput = nullptr;
+constexpr int StandardOutputDescriptor = 1;
+
+// The console's input, opened here only when standard input is not it, and
+// closed again at teardown.
+HANDLE OpenedConsoleInput = nullptr;
+
+bool IsConsoleHandle(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+HANDLE OpenConsoleDevice(const char* name) {
+  return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+bool StandardOutputReachesConsole() {
+  const int descriptor = _fileno(stdout);
+  return descriptor >= 0 &&
+         IsConsoleHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)));
+}
+
+// A process started with no standard handles (from the desktop) has a stdout
+// without a descriptor, and reopening such a stream can report success while
+// giving no stream back. Descriptor 1 is then bound to the console directly
+// and stdout given that descriptor.
+bool BindStandardOutputToConsole() {
+  const HANDLE device = OpenConsoleDevice("CONOUT$");
+  if (device == INVALID_HANDLE_VALUE) return false;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(device), _O_TEXT);
+  if (descriptor < 0) {
+    CloseHandle(device);
+    return false;
+  }
+  // Descriptor 1 takes a duplicate; the handle opened here goes with its own descriptor.
+  const bool bound = _dup2(descriptor, StandardOutputDescriptor) == 0;
+  _close(descriptor);
+  if (!bound) return false;
+  // No runtime call gives a stream without a descriptor one (reopening
+  // refuses it), so stdout's own record is pointed at descriptor 1.
+  if (_fileno(stdout) < 0) stdout->_file = StandardOutputDescriptor;
+  return true;
+}
 
 bool WaitForConsoleEvent(void* context, int timeoutMilliseconds) {
   const DWORD timeout = timeoutMilliseconds == InfiniteWait
@@ -31,23 +76,42 @@ void ReadConsoleEvent(void* context, InputRecord& event) {
 
 }  // namespace
 
+// When the console can be had in neither way, standard output stays what the
+// process started with (nothing, from the desktop) and the run goes on.
 bool OpenConsole() {
   AllocConsole();
-  if (freopen_s(&ConsoleOutput, "CONOUT$", "w", stdout) != 0) ConsoleOutput = nullptr;
+  std::FILE* reopened = nullptr;
+  bool bound = freopen_s(&reopened, "CONOUT$", "w", stdout) == 0 && reopened == stdout &&
+               StandardOutputReachesConsole();
+  if (!bound) bound = BindStandardOutputToConsole();
   // Every write, the editor's echo above all, must show at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  return ConsoleOutput != nullptr;
+  return bound;
 }
 
 void SetConsoleTitleText(const char* title) {
   SetConsoleTitleA(title);
 }
 
+// A process started with standard handles of its own may keep them through
+// the console's allocation; its input is then the console's own device.
 InputSource GetConsoleInput() {
-  return InputSource{GetStdHandle(STD_INPUT_HANDLE), WaitForConsoleEvent, ReadConsoleEvent};
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!IsConsoleHandle(input)) {
+    if (OpenedConsoleInput == nullptr) {
+      const HANDLE device = OpenConsoleDevice("CONIN$");
+      if (device != INVALID_HANDLE_VALUE) OpenedConsoleInput = device;
+    }
+    if (OpenedConsoleInput != nullptr) input = OpenedConsoleInput;
+  }
+  return InputSource{input, WaitForConsoleEvent, ReadConsoleEvent};
 }
 
 void CloseConsole(bool closeOutput) {
-  if (closeOutput) std::fclose(ConsoleOutput);
+  if (closeOutput) std::fclose(stdout);
+  if (OpenedConsoleInput != nullptr) {
+    CloseHandle(OpenedConsoleInput);
+    OpenedConsoleInput = nullptr;
+  }
   FreeConsole();
 }

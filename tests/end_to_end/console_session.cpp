@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "screen_model.h"
 #include "tests/conversion/copy_failure_text.h"
 
 const std::string Success = "File converted successfully!";
 const std::string EnterKey = "\r";
+const std::string BackspaceKey = "\x7f";
+const std::string Title = "Trevok_2_Tgr";
+const std::string Prompt =
+    "*** Trevok-2-Tgr ***\nType or drag & drop a file path, then press Enter:\n\n>";
+const std::string PressAnyKey = "Press any key to exit...";
 // An empty header (14 bytes), a 3 x 2 map, no units.
 const std::string ValidSource = std::string(6, '\0') + "\x11\x11\x22\x22\x33\x44\x44\x44" +
                                 std::string("\x03\x00\x02\x00", 4) + "\x01\x02\x03\x04\x05\x06" +
@@ -19,15 +25,10 @@ const std::string ExpectedEnl = std::string("ENL\0\0\0\0\0", 8);
 
 namespace {
 
-const std::string Title = "Trevok_2_Tgr";
 const std::string TitleSequence = "\x1b]0;" + Title + "\a";
-const std::string Prompt =
-    "*** Trevok-2-Tgr ***\nType or drag & drop a file path, then press Enter:\n\n>";
-const std::string PressAnyKey = "Press any key to exit...";
 const std::string FailurePrefix = "Error converting file -> ";
 // A first length byte of 32 is too long for the first header text.
 const std::string CorruptedSource = "\x20";
-const std::string BackspaceKey = "\x7f";
 
 // The bracketed-paste switch is the terminal source's own business, checked
 // on its own; it is taken out before the console text is compared.
@@ -50,6 +51,21 @@ std::string OnTerminal(const std::string& text) {
   std::string bytes;
   for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
   return bytes;
+}
+
+void ExpectProgramFiles(const RunTree& tree, const std::string& executableName,
+                        std::vector<std::string> names) {
+  names.push_back(executableName);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(DirectoryEntries(tree.program), names);
+}
+
+void ExpectConvertedFiles(const RunTree& tree, const std::string& baseName) {
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(tree.program + "/" + baseName + ".tgr", bytes));
+  EXPECT_EQ(bytes, ExpectedTgr);
+  ASSERT_TRUE(ReadFileBytes(tree.program + "/" + baseName + ".enl", bytes));
+  EXPECT_EQ(bytes, ExpectedEnl);
 }
 
 bool PlaceSources(const RunTree& tree) {
@@ -125,17 +141,11 @@ void ProgramRun::ExpectConsole(const std::string& text) {
 }
 
 void ProgramRun::ExpectProgramFiles(std::vector<std::string> names) {
-  names.push_back(kind_.executableName);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(DirectoryEntries(tree_.program), names);
+  ::ExpectProgramFiles(tree_, kind_.executableName, std::move(names));
 }
 
 void ProgramRun::ExpectConvertedFiles(const std::string& baseName) {
-  std::string bytes;
-  ASSERT_TRUE(ReadFileBytes(tree_.program + "/" + baseName + ".tgr", bytes));
-  EXPECT_EQ(bytes, ExpectedTgr);
-  ASSERT_TRUE(ReadFileBytes(tree_.program + "/" + baseName + ".enl", bytes));
-  EXPECT_EQ(bytes, ExpectedEnl);
+  ::ExpectConvertedFiles(tree_, baseName);
 }
 
 std::string ProgramRun::Shown() {
@@ -172,12 +182,16 @@ void RunConsoleCase(const ProgramKind& kind, const ConsoleCase& c) {
   program.Type(c.keys);
   ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
   program.ExpectConsole(ConsoleText(c.echo, c.outcome));
-  program.ExpectProgramFiles(c.outputs);
+  ExpectCaseFiles(program.Tree(), kind.executableName, c);
+}
+
+void ExpectCaseFiles(const RunTree& tree, const std::string& executableName, const ConsoleCase& c) {
+  ExpectProgramFiles(tree, executableName, c.outputs);
   if (!c.outputs.empty()) {
     const std::string& output = c.outputs[0];
-    program.ExpectConvertedFiles(output.substr(0, output.rfind('.')));
+    ExpectConvertedFiles(tree, output.substr(0, output.rfind('.')));
   }
   std::string source;
-  ASSERT_TRUE(ReadFileBytes(program.Tree().work + "/stage1.dat", source));
+  ASSERT_TRUE(ReadFileBytes(tree.work + "/stage1.dat", source));
   EXPECT_EQ(source, ValidSource) << "the source was changed";
 }

@@ -14,6 +14,11 @@
 
 extern const std::string Success;
 extern const std::string EnterKey;
+extern const std::string BackspaceKey;
+extern const std::string Title;
+// The banner and the prompt, up to the mark behind which the path is echoed.
+extern const std::string Prompt;
+extern const std::string PressAnyKey;
 // A valid source and the outputs it gives.
 extern const std::string ValidSource;
 extern const std::string ExpectedTgr;
@@ -39,6 +44,10 @@ struct ProgramKind {
 
 // The sources every run can reach from its working directory.
 bool PlaceSources(const RunTree& tree);
+// The program directory holds the executable and exactly these files.
+void ExpectProgramFiles(const RunTree& tree, const std::string& executableName,
+                        std::vector<std::string> names);
+void ExpectConvertedFiles(const RunTree& tree, const std::string& baseName);
 
 class ProgramRun {
  public:
@@ -85,3 +94,5 @@ void PrintTo(const ConsoleCase& c, std::ostream* os);
 // Alike for both builds: success, failures, the empty line, editing, the command line.
 std::vector<ConsoleCase> ConsoleCases();
 void RunConsoleCase(const ProgramKind& kind, const ConsoleCase& c);
+// What a finished case leaves: its outputs beside the executable, the source unchanged.
+void ExpectCaseFiles(const RunTree& tree, const std::string& executableName, const ConsoleCase& c);

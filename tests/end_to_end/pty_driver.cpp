@@ -275,3 +275,29 @@ bool RunWithPipes(const Launch& launch, const std::string& input, int timeoutMil
   close(fromChild[0]);
   return written;
 }
+
+bool RunToEnd(const Launch& launch, int timeoutMilliseconds, PipedRun& run) {
+  ChildImage image;
+  PrepareImage(launch, image);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int nullDevice = open("/dev/null", O_RDWR);
+    dup2(nullDevice, STDIN_FILENO);
+    dup2(nullDevice, STDOUT_FILENO);
+    dup2(nullDevice, STDERR_FILENO);
+    if (nullDevice > STDERR_FILENO) close(nullDevice);
+    ExecuteChild(launch, image);
+  }
+  if (pid < 0) return false;
+  setpgid(pid, pid);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  while (!ReapIfEnded(pid, run.exited, run.exitStatus)) {
+    if (MillisecondsLeft(deadline) == 0) {
+      KillGroup(pid, run.exited, run.exitStatus);
+      return false;
+    }
+    poll(nullptr, 0, 20);
+  }
+  return true;
+}

@@ -62,3 +62,7 @@ struct PipedRun {
 };
 bool RunWithPipes(const Launch& launch, const std::string& input, int timeoutMilliseconds,
                   PipedRun& run);
+// The same program with standard input and output on the null device, for
+// one that leaves programs running which would hold a pipe open: waits for
+// its own end only.
+bool RunToEnd(const Launch& launch, int timeoutMilliseconds, PipedRun& run);

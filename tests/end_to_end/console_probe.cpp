@@ -1,0 +1,276 @@
+// A test helper under Wine that meets a running program's console the way a
+// user's eyes and keyboard do: it attaches to that console, types real key
+// events into its input and reads the characters of its screen back.
+//
+//   console_probe show PROGRAM MILLISECONDS TEXT
+//       waits until the screen holds TEXT, then prints the console's title,
+//       a newline and the screen's rows ("\n" between them); exit status 0,
+//       or 1 when the time runs out first
+//   console_probe type PROGRAM MILLISECONDS [KEY...]
+//       types each KEY ("enter", "backspace", "shift" for Shift alone, or
+//       "text:" and the characters), then waits that long for the program to
+//       end and prints "exited N" or "running"
+//   console_probe end PROGRAM
+//       ends the program if it still runs
+//   console_probe start PROGRAM
+//       starts the program as a Windows program may, handing it standard
+//       handles of its own (the null device), in the probe's working
+//       directory, and does not wait for it
+//
+// PROGRAM is the full Windows path of the program's executable, which tells
+// its process from any other. Exit status 2: no such process, no console to
+// attach to, or a call refused.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int ProbeFound = 0;
+constexpr int ProbeTimedOut = 1;
+constexpr int ProbeFailed = 2;
+// A program starts under Wine in about a second; its console follows.
+constexpr DWORD AttachMilliseconds = 20000;
+constexpr DWORD PollMilliseconds = 50;
+
+// Reports go to the handle the probe was started with, kept aside before the
+// probe gives up its own console for the program's.
+HANDLE Report = nullptr;
+
+void Print(const std::string& text) {
+  DWORD written = 0;
+  WriteFile(Report, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+const char* BaseName(const char* path) {
+  const char* slash = std::strrchr(path, '\\');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+// The running process of that executable, opened to be waited on, read and
+// ended; nullptr when there is none.
+HANDLE OpenProgram(const char* executablePath, DWORD& processId) {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return nullptr;
+  HANDLE found = nullptr;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more && found == nullptr;
+       more = Process32Next(snapshot, &entry)) {
+    if (lstrcmpiA(entry.szExeFile, BaseName(executablePath)) != 0) continue;
+    const HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
+                    entry.th32ProcessID);
+    if (process == nullptr) continue;
+    char image[MAX_PATH] = "";
+    DWORD size = sizeof image;
+    if (QueryFullProcessImageNameA(process, 0, image, &size) &&
+        lstrcmpiA(image, executablePath) == 0) {
+      found = process;
+      processId = entry.th32ProcessID;
+    } else {
+      CloseHandle(process);
+    }
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+// The program may not have made its console yet: tries until it has.
+bool AttachToProgramConsole(DWORD processId) {
+  FreeConsole();
+  for (DWORD waited = 0; waited < AttachMilliseconds; waited += PollMilliseconds) {
+    if (AttachConsole(processId)) return true;
+    Sleep(PollMilliseconds);
+  }
+  return false;
+}
+
+HANDLE OpenConsoleDevice(const char* name) {
+  return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// The screen buffer's rows without trailing blanks, empty rows at the end cut.
+bool ReadScreen(HANDLE output, std::string& screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output, &info)) return false;
+  std::vector<std::string> rows;
+  std::vector<char> row(static_cast<std::size_t>(info.dwSize.X));
+  for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+    DWORD read = 0;
+    if (!ReadConsoleOutputCharacterA(output, row.data(), info.dwSize.X, COORD{0, y}, &read)) {
+      return false;
+    }
+    std::string text(row.data(), read);
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  screen.clear();
+  for (std::size_t i = 0; i < rows.size(); ++i) screen += (i == 0 ? "" : "\n") + rows[i];
+  return true;
+}
+
+int Show(HANDLE output, DWORD milliseconds, const std::string& text) {
+  std::string screen;
+  int result = ProbeFound;
+  for (DWORD waited = 0;; waited += PollMilliseconds) {
+    if (!ReadScreen(output, screen)) return ProbeFailed;
+    if (screen.find(text) != std::string::npos) break;
+    if (waited >= milliseconds) {
+      result = ProbeTimedOut;
+      break;
+    }
+    Sleep(PollMilliseconds);
+  }
+  char title[256] = "";
+  GetConsoleTitleA(title, sizeof title);
+  Print(std::string(title) + "\n" + screen);
+  return result;
+}
+
+INPUT_RECORD KeyRecord(bool down, WORD virtualKey, char character, DWORD controlKeys) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+  key.bKeyDown = down ? TRUE : FALSE;
+  key.wRepeatCount = 1;
+  key.wVirtualKeyCode = virtualKey;
+  key.wVirtualScanCode = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+  key.uChar.AsciiChar = character;
+  key.dwControlKeyState = controlKeys;
+  return record;
+}
+
+// A key goes down and comes up again, as a typist's finger makes it.
+void AddKeyPress(std::vector<INPUT_RECORD>& records, WORD virtualKey, char character,
+                 DWORD controlKeys) {
+  records.push_back(KeyRecord(true, virtualKey, character, controlKeys));
+  records.push_back(KeyRecord(false, virtualKey, character, controlKeys));
+}
+
+// A character as the keyboard makes it: its key, with Shift held where needed.
+void AddCharacter(std::vector<INPUT_RECORD>& records, char character) {
+  const SHORT scan = VkKeyScanA(character);
+  const WORD virtualKey = static_cast<WORD>(scan == -1 ? 0 : scan & 0xFF);
+  const bool shifted = scan != -1 && (scan & 0x100) != 0;
+  if (shifted) records.push_back(KeyRecord(true, VK_SHIFT, 0, SHIFT_PRESSED));
+  AddKeyPress(records, virtualKey, character, shifted ? SHIFT_PRESSED : 0);
+  if (shifted) records.push_back(KeyRecord(false, VK_SHIFT, 0, 0));
+}
+
+bool AddKey(std::vector<INPUT_RECORD>& records, const std::string& key) {
+  if (key == "enter") {
+    AddKeyPress(records, VK_RETURN, '\r', 0);
+  } else if (key == "backspace") {
+    AddKeyPress(records, VK_BACK, '\b', 0);
+  } else if (key == "shift") {
+    records.push_back(KeyRecord(true, VK_SHIFT, 0, SHIFT_PRESSED));
+    records.push_back(KeyRecord(false, VK_SHIFT, 0, 0));
+  } else if (key.rfind("text:", 0) == 0) {
+    for (char c : key.substr(5)) AddCharacter(records, c);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool Type(HANDLE input, int keyCount, char** keys) {
+  std::vector<INPUT_RECORD> records;
+  for (int i = 0; i < keyCount; ++i) {
+    if (!AddKey(records, keys[i])) return false;
+  }
+  DWORD written = 0;
+  return WriteConsoleInputA(input, records.data(), static_cast<DWORD>(records.size()),
+                            &written) &&
+         written == records.size();
+}
+
+void PrintState(HANDLE program, DWORD milliseconds) {
+  if (WaitForSingleObject(program, milliseconds) != WAIT_OBJECT_0) {
+    Print("running");
+    return;
+  }
+  DWORD exitCode = 0;
+  GetExitCodeProcess(program, &exitCode);
+  Print("exited " + std::to_string(exitCode));
+}
+
+int Start(char* executablePath) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE nullDevice =
+      CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inheritable, OPEN_EXISTING, 0, nullptr);
+  if (nullDevice == INVALID_HANDLE_VALUE) return ProbeFailed;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullDevice;
+  startup.hStdOutput = nullDevice;
+  startup.hStdError = nullDevice;
+  PROCESS_INFORMATION started{};
+  const BOOL created = CreateProcessA(executablePath, nullptr, nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                                      nullptr, &startup, &started);
+  CloseHandle(nullDevice);
+  if (!created) return ProbeFailed;
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  return ProbeFound;
+}
+
+int Usage() {
+  Print("usage: console_probe show|type|end|start PROGRAM ...\n");
+  return ProbeFailed;
+}
+
+// The command's work once the program's process is open.
+int RunCommand(const std::string& command, HANDLE program, DWORD processId, int argc,
+               char** argv) {
+  if (command == "end" && argc == 3) {
+    if (WaitForSingleObject(program, 0) != WAIT_OBJECT_0) TerminateProcess(program, 0);
+    return ProbeFound;
+  }
+  const bool show = command == "show" && argc == 5;
+  const bool type = command == "type" && argc >= 4;
+  if (!show && !type) return Usage();
+  const DWORD milliseconds = std::strtoul(argv[3], nullptr, 10);
+  if (type && argc == 4) {
+    PrintState(program, milliseconds);
+    return ProbeFound;
+  }
+  if (!AttachToProgramConsole(processId)) return ProbeFailed;
+  const HANDLE device = OpenConsoleDevice(show ? "CONOUT$" : "CONIN$");
+  if (device == INVALID_HANDLE_VALUE) return ProbeFailed;
+  int result = ProbeFound;
+  if (show) {
+    result = Show(device, milliseconds, argv[4]);
+  } else if (Type(device, argc - 4, argv + 4)) {
+    PrintState(program, milliseconds);
+  } else {
+    result = ProbeFailed;
+  }
+  CloseHandle(device);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Report = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (argc < 3) return Usage();
+  if (std::strcmp(argv[1], "start") == 0) return argc == 3 ? Start(argv[2]) : Usage();
+  DWORD processId = 0;
+  const HANDLE program = OpenProgram(argv[2], processId);
+  if (program == nullptr) {
+    Print(std::string("no process runs ") + argv[2]);
+    return ProbeFailed;
+  }
+  const int result = RunCommand(argv[1], program, processId, argc, argv);
+  CloseHandle(program);
+  return result;
+}

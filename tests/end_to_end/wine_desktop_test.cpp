@@ -1,0 +1,196 @@
+// trevok2tgr.exe under Wine on a desktop of the test's own: started as the
+// desktop starts it (no standard handles, its console a window), from a
+// terminal, and by a Windows program that hands it standard handles of its
+// own. Each console is read and typed into through the console itself, and
+// every way of starting is checked alike.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "console_probe_driver.h"
+#include "console_session.h"
+#include "x_display.h"
+
+namespace {
+
+const std::string ExecutableName = "trevok2tgr.exe";
+// A start takes about a second, a step far less; these are only limits.
+constexpr int StartMilliseconds = 20000;
+constexpr int StepMilliseconds = 10000;
+// Neither the release of Enter nor this pause may end the final wait.
+constexpr int HoldMilliseconds = 500;
+
+enum class StartForm { Desktop, Terminal, OwnHandles };
+
+const char* FormName(StartForm form) {
+  switch (form) {
+    case StartForm::Desktop: return "Desktop";
+    case StartForm::Terminal: return "Terminal";
+    case StartForm::OwnHandles: return "OwnHandles";
+  }
+  return "";
+}
+
+void PrintTo(StartForm form, std::ostream* os) {
+  *os << FormName(form);
+}
+
+XDisplay Display;
+
+std::vector<std::string> WineEnvironment() {
+  return {"WINEPREFIX=" TREVOK_WINE_DESKTOP_PREFIX, "WINEDEBUG=-all", "DISPLAY=" + Display.name};
+}
+
+// Ends every Wine process of the prefix: all of them are this suite's own.
+void StopWine() {
+  Launch stop;
+  stop.arguments = {TREVOK_WINESERVER, "-k"};
+  stop.environment = WineEnvironment();
+  PipedRun run;
+  RunWithPipes(stop, "", 30000, run);
+}
+
+// The screen that a console shows after these bytes.
+std::string Rendered(const std::string& text) {
+  return RenderScreen(OnTerminal(text)).text;
+}
+
+// One program directory and one started program, ended and removed after.
+class DesktopRun {
+ public:
+  explicit DesktopRun(StartForm form) : form_(form) {}
+  ~DesktopRun() {
+    if (!probe_.program.empty()) EndProgram(probe_);
+    FinishRun(terminal_);
+    RemoveRunTree(tree_);
+  }
+  DesktopRun(const DesktopRun&) = delete;
+  DesktopRun& operator=(const DesktopRun&) = delete;
+
+  // Use under ASSERT_NO_FATAL_FAILURE.
+  void Start() {
+    ASSERT_TRUE(FileExists(TREVOK_WINDOWS_EXE)) << TREVOK_WINDOWS_EXE << " is missing" << BuildHint;
+    ASSERT_TRUE(FileExists(TREVOK_CONSOLE_PROBE_EXE))
+        << TREVOK_CONSOLE_PROBE_EXE << " is missing" << BuildHint;
+    ASSERT_TRUE(MakeRunTree(tree_));
+    ASSERT_TRUE(PlaceSources(tree_));
+    const std::string copy = tree_.program + "/" + ExecutableName;
+    ASSERT_TRUE(CopyExecutable(TREVOK_WINDOWS_EXE, copy));
+    probe_ = {TREVOK_CONSOLE_PROBE_EXE, TREVOK_WINE, WineEnvironment(), WindowsPath(copy)};
+    Launch launch;
+    launch.environment = WineEnvironment();
+    launch.workingDirectory = tree_.work;
+    switch (form_) {
+      case StartForm::Desktop: {
+        // As Explorer starts a program: no standard handles, a console of its own.
+        launch.arguments = {TREVOK_WINE, "start", "/d", WindowsPath(tree_.work), "/unix", copy};
+        PipedRun started;
+        ASSERT_TRUE(RunToEnd(launch, StartMilliseconds, started));
+        ASSERT_EQ(started.exitStatus, 0);
+        break;
+      }
+      case StartForm::Terminal:
+        launch.arguments = {TREVOK_WINE, copy};
+        ASSERT_TRUE(StartInTerminal(launch, terminal_));
+        break;
+      case StartForm::OwnHandles:
+        ASSERT_TRUE(StartWithOwnHandles(probe_, tree_.work));
+        break;
+    }
+  }
+
+  const ConsoleProbe& Probe() const { return probe_; }
+  const RunTree& Tree() const { return tree_; }
+
+ private:
+  static constexpr const char* BuildHint =
+      ": build the windows preset first (make test does; or cmake --preset windows && "
+      "cmake --build --preset windows)";
+
+  StartForm form_;
+  RunTree tree_;
+  TerminalRun terminal_;
+  ConsoleProbe probe_;
+};
+
+using DesktopCase = std::tuple<StartForm, ConsoleCase>;
+
+class WineDesktop : public testing::TestWithParam<DesktopCase> {
+ public:
+  // One X server for the suite, and a Wine prefix of its own whose desktop
+  // process is started on that server, never without it.
+  static void SetUpTestSuite() {
+    if (!StartXDisplay(Display, 10000)) return;
+    StopWine();
+    if (FileExists(TREVOK_WINE_DESKTOP_PREFIX "/system.reg")) return;
+    Launch boot;
+    boot.arguments = {TREVOK_WINE, "wineboot", "-i"};
+    boot.environment = WineEnvironment();
+    PipedRun run;
+    if (!RunWithPipes(boot, "", 180000, run)) {
+      std::fprintf(stderr, "wineboot did not finish:\n%s\n", run.output.c_str());
+    }
+  }
+
+  static void TearDownTestSuite() {
+    if (Display.pid > 0) StopWine();
+    StopXDisplay(Display);
+  }
+};
+
+TEST_P(WineDesktop, ConsoleShowsTextTakesKeysAndLeavesFiles) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  const StartForm form = std::get<0>(GetParam());
+  const ConsoleCase& c = std::get<1>(GetParam());
+  DesktopRun run(form);
+  ASSERT_NO_FATAL_FAILURE(run.Start());
+  const ConsoleProbe& probe = run.Probe();
+
+  Screen shown;
+  ASSERT_TRUE(ConsoleShows(probe, Rendered(Prompt), StartMilliseconds, shown))
+      << "no banner and prompt; the console shows:\n" << shown.text;
+  EXPECT_EQ(shown.title, Title);
+
+  EXPECT_EQ(TypeOnConsole(probe, ProbeKeys(c.keys), 0), "running");
+  const std::string outcome = Rendered(ConsoleText(c.echo, c.outcome));
+  ASSERT_TRUE(ConsoleShows(probe, outcome, StepMilliseconds, shown))
+      << "expected the console to show:\n" << outcome << "\nit shows:\n" << shown.text;
+
+  ASSERT_EQ(TypeOnConsole(probe, {}, HoldMilliseconds), "running")
+      << "ended before a key was pressed";
+  EXPECT_EQ(TypeOnConsole(probe, {"shift"}, StepMilliseconds), "exited 1")
+      << "Shift alone did not end the run";
+  ExpectCaseFiles(run.Tree(), ExecutableName, c);
+}
+
+// A success with editing, a plain success and a failure: the banner, the
+// echo and both kinds of outcome line.
+std::vector<ConsoleCase> DesktopConsoleCases() {
+  std::vector<ConsoleCase> chosen;
+  for (const ConsoleCase& c : ConsoleCases()) {
+    const std::string name = c.name;
+    if (name == "Converts" || name == "BackspaceAndQuotes" || name == "CorruptedFile") {
+      chosen.push_back(c);
+    }
+  }
+  return chosen;
+}
+
+TEST(WineDesktopCases, AllChosenCasesExist) {
+  EXPECT_EQ(DesktopConsoleCases().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WineDesktop,
+    testing::Combine(testing::Values(StartForm::Desktop, StartForm::Terminal,
+                                     StartForm::OwnHandles),
+                     testing::ValuesIn(DesktopConsoleCases())),
+    [](const testing::TestParamInfo<DesktopCase>& info) {
+      return std::string(FormName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+    });
+
+}  // namespace
