@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/posix/key_event_input.h"
-#include "platform/posix/terminal_modes.h"
-#include "platform/posix/terminal_type.h"
+#include "platform/posix/terminal/key_event_input.h"
+#include "platform/posix/terminal/terminal_modes.h"
+#include "platform/posix/terminal/terminal_type.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/key_event_input.h"
+#include "platform/posix/terminal/key_event_input.h"
 
 #include <unistd.h>
 

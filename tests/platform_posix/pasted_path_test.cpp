@@ -1,4 +1,4 @@
-#include "platform/posix/pasted_path.h"
+#include "platform/posix/terminal/pasted_path.h"
 
 #include <gtest/gtest.h>
 

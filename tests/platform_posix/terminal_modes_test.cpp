@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_modes.h"
+#include "platform/posix/terminal/terminal_modes.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/posix/key_event_input.h"
+#include "platform/posix/terminal/key_event_input.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_modes.h"
+#include "platform/posix/terminal/terminal_modes.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/posix/terminal_type.h"
+#include "platform/posix/terminal/terminal_type.h"
 
 namespace {
 

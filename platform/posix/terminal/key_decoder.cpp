@@ -1,8 +1,8 @@
-#include "platform/posix/key_decoder.h"
+#include "platform/posix/terminal/key_decoder.h"
 
 #include <cstring>
 
-#include "platform/posix/pasted_path.h"
+#include "platform/posix/terminal/pasted_path.h"
 
 namespace {
 

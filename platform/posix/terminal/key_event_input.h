@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "platform/console_io.h"
-#include "platform/posix/key_decoder.h"
+#include "platform/posix/terminal/key_decoder.h"
 
 // The longest burst held to be judged; one that fills it is typed.
 constexpr std::size_t BurstCapacity = PasteCapacity;

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_type.h"
+#include "platform/posix/terminal/terminal_type.h"
 
 #include <cstdlib>
 #include <cstring>
