@@ -7,10 +7,6 @@ namespace {
 
 constexpr char CarriageReturn = 0x0D;
 constexpr char DoubleQuote = 0x22;
-constexpr uint16_t ShiftKey = 0x10;
-constexpr uint16_t ControlKey = 0x11;
-constexpr uint16_t AltKey = 0x12;
-constexpr uint16_t BackspaceKey = 0x08;
 
 InputRecord NextEvent(const InputSource& input) {
   while (!input.waitForEvent(input.context, PathLineWaitMilliseconds)) {

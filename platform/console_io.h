@@ -4,11 +4,30 @@
 
 #include <cstdint>
 
-constexpr uint16_t KeyEventType = 0x0001;
-constexpr uint16_t MouseEventType = 0x0002;
-constexpr uint16_t WindowBufferSizeEventType = 0x0004;
-constexpr uint16_t MenuEventType = 0x0008;
-constexpr uint16_t FocusEventType = 0x0010;
+// An event's kind, as Windows numbers it.
+enum InputEventType : uint16_t {
+  KeyEventType = 0x0001,
+  MouseEventType = 0x0002,
+  WindowBufferSizeEventType = 0x0004,
+  MenuEventType = 0x0008,
+  FocusEventType = 0x0010,
+};
+
+// The virtual-key codes that input speaks of, as Windows numbers them: those
+// the editor tells apart and some it must not take for them.
+enum VirtualKey : uint16_t {
+  UnnamedKey = 0x00,  // one that a terminal's bytes do not name
+  BackspaceKey = 0x08,
+  ReturnKey = 0x0D,
+  ShiftKey = 0x10,
+  ControlKey = 0x11,
+  AltKey = 0x12,
+  EscapeKey = 0x1B,
+  LeftArrowKey = 0x25,
+  DeleteKey = 0x2E,
+  LetterAKey = 0x41,
+  QuoteKey = 0xDE,
+};
 
 struct KeyEventRecord {
   int32_t bKeyDown;
@@ -25,6 +44,17 @@ struct InputRecord {
     KeyEventRecord KeyEvent;
   } Event;
 };
+
+// One press of a key: down, once, with the character it types (0 for none).
+inline InputRecord KeyDownEvent(char character, uint16_t virtualKey) {
+  InputRecord event{};
+  event.EventType = KeyEventType;
+  event.Event.KeyEvent.bKeyDown = 1;
+  event.Event.KeyEvent.wRepeatCount = 1;
+  event.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+  event.Event.KeyEvent.uChar.AsciiChar = character;
+  return event;
+}
 
 constexpr int InfiniteWait = -1;
 

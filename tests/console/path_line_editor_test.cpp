@@ -8,12 +8,6 @@
 
 namespace {
 
-constexpr uint16_t BackKey = 0x08;
-constexpr uint16_t ShiftKey = 0x10;
-constexpr uint16_t ControlKey = 0x11;
-constexpr uint16_t AltKey = 0x12;
-constexpr uint16_t LetterAKey = 0x41;
-
 // One step of a script: an event, or a wait that reports nothing.
 struct ScriptStep {
   bool waitFails;
@@ -21,12 +15,8 @@ struct ScriptStep {
 };
 
 ScriptStep KeyDown(char c, uint16_t keyCode = LetterAKey, uint16_t repeatCount = 1) {
-  ScriptStep step{};
-  step.event.EventType = KeyEventType;
-  step.event.Event.KeyEvent.bKeyDown = 1;
+  ScriptStep step{false, KeyDownEvent(c, keyCode)};
   step.event.Event.KeyEvent.wRepeatCount = repeatCount;
-  step.event.Event.KeyEvent.wVirtualKeyCode = keyCode;
-  step.event.Event.KeyEvent.uChar.AsciiChar = c;
   return step;
 }
 
@@ -36,8 +26,8 @@ ScriptStep KeyUp(char c, uint16_t keyCode = LetterAKey) {
   return step;
 }
 
-ScriptStep Enter() { return KeyDown('\r', 0x0D); }
-ScriptStep Backspace() { return KeyDown('\b', BackKey); }
+ScriptStep Enter() { return KeyDown('\r', ReturnKey); }
+ScriptStep Backspace() { return KeyDown('\b', BackspaceKey); }
 ScriptStep FailedWait() { return ScriptStep{true, InputRecord{}}; }
 
 // A non-key event whose remaining bytes look like a printable key going down,
@@ -161,31 +151,31 @@ INSTANTIATE_TEST_SUITE_P(
                    Joined({Typed("x"), {Backspace(), Backspace()}, Typed("y"), {Enter()}}),
                    "y", "x\b \by"},
         EditorCase{"ReleaseAddsNothing", {KeyDown('a'), KeyUp('a'), Enter()}, "a", "a"},
-        EditorCase{"ReleaseOfEnterDoesNotEnd", {KeyUp('\r', 0x0D), KeyDown('z'), Enter()},
+        EditorCase{"ReleaseOfEnterDoesNotEnd", {KeyUp('\r', ReturnKey), KeyDown('z'), Enter()},
                    "z", "z"},
         EditorCase{"RepeatCountAddsOneCharacter", {KeyDown('r', LetterAKey, 3), Enter()},
                    "r", "r"},
         EditorCase{"QuotesDropped",
-                   Joined({{KeyDown('"', 0xDE)}, Typed("C:\\a b\\c.dat"), {KeyDown('"', 0xDE)},
+                   Joined({{KeyDown('"', QuoteKey)}, Typed("C:\\a b\\c.dat"), {KeyDown('"', QuoteKey)},
                            {Enter()}}),
                    "C:\\a b\\c.dat", "C:\\a b\\c.dat"},
         EditorCase{"QuoteJudgedByCharacterBeforeErase",
-                   {KeyDown('k'), KeyDown('"', BackKey), Enter()}, "k", "k"},
+                   {KeyDown('k'), KeyDown('"', BackspaceKey), Enter()}, "k", "k"},
         EditorCase{"SpaceAndTildeTaken", {KeyDown(' '), KeyDown('~'), Enter()}, " ~", " ~"},
         EditorCase{"UnprintableDropped",
-                   {KeyDown('\t'), KeyDown('\x1b'), KeyDown('\0', 0x25), KeyDown('\x7f', 0x2E),
+                   {KeyDown('\t'), KeyDown('\x1b'), KeyDown('\0', LeftArrowKey), KeyDown('\x7f', DeleteKey),
                     KeyDown('\x80'), KeyDown('\xe9'), KeyDown('\xff'), KeyDown('p'), Enter()},
                    "p", "p"},
-        EditorCase{"DeleteCharacterWithBackKeyErases",
-                   {KeyDown('d'), KeyDown('\x7f', BackKey), Enter()}, "", "d\b \b"},
-        EditorCase{"BackKeyErasesWhateverItsCharacter",
-                   {KeyDown('d'), KeyDown('q', BackKey), Enter()}, "", "d\b \b"},
+        EditorCase{"DeleteCharacterWithBackspaceKeyErases",
+                   {KeyDown('d'), KeyDown('\x7f', BackspaceKey), Enter()}, "", "d\b \b"},
+        EditorCase{"BackspaceKeyErasesWhateverItsCharacter",
+                   {KeyDown('d'), KeyDown('q', BackspaceKey), Enter()}, "", "d\b \b"},
         EditorCase{"BackspaceCharacterWithOtherKeyIgnored",
                    {KeyDown('d'), KeyDown('\b', LetterAKey), Enter()}, "d", "d"},
         EditorCase{"CarriageReturnEndsWhateverItsKey",
                    {KeyDown('e'), KeyDown('\r', LetterAKey)}, "e", "e"},
-        EditorCase{"CarriageReturnWithBackKeyEndsBeforeErasing",
-                   {KeyDown('e'), KeyDown('\r', BackKey)}, "e", "e"},
+        EditorCase{"CarriageReturnWithBackspaceKeyEndsBeforeErasing",
+                   {KeyDown('e'), KeyDown('\r', BackspaceKey)}, "e", "e"},
         EditorCase{"CarriageReturnWithModifierKeyEnds",
                    {KeyDown('e'), KeyDown('\r', ShiftKey)}, "e", "e"},
         EditorCase{"ModifiersIgnoredWhateverTheirCharacter",
@@ -216,7 +206,7 @@ TEST(PathLineEditorBytes, TakesExactlyThePrintableBytesOtherThanTheQuote) {
 }
 
 TEST(PathLineEditorQueue, LeavesEventsAfterEnterQueued) {
-  const std::vector<ScriptStep> steps = {KeyDown('a'), Enter(), KeyUp('\r', 0x0D), KeyDown('b'),
+  const std::vector<ScriptStep> steps = {KeyDown('a'), Enter(), KeyUp('\r', ReturnKey), KeyDown('b'),
                                          KeyDown('c')};
   const EditorRun run = RunEditor(steps);
   EXPECT_EQ(run.text, "a");

@@ -24,13 +24,14 @@ std::ostream& operator<<(std::ostream& out, const Key& key) {
              << ", key 0x" << key.code << std::dec << '}';
 }
 
-const Key Enter{0x0D, 0x0D};
-const Key Sequence{0, 0};
-const Key EscapeKey{0x1B, 0x1B};
+const Key Enter{'\r', ReturnKey};
+const Key Sequence{0, UnnamedKey};
+const Key Escape{'\x1b', EscapeKey};
+const Key Erase{'\x7f', BackspaceKey};
 
 std::vector<Key> Typed(const std::string& text) {
   std::vector<Key> keys;
-  for (const char c : text) keys.push_back(Key{c, 0});
+  for (const char c : text) keys.push_back(Key{c, UnnamedKey});
   return keys;
 }
 
@@ -95,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecoderCase{"CarriageReturn", "\r", false, {Enter}},
         DecoderCase{"LineFeed", "\n", false, {Enter}},
-        DecoderCase{"Delete", "\x7f", false, {Key{0x7F, 0x08}}},
-        DecoderCase{"BackspaceByte", "\b", false, {Key{0x08, 0x08}}},
+        DecoderCase{"Delete", "\x7f", false, {Erase}},
+        DecoderCase{"BackspaceByte", "\b", false, {Key{'\b', BackspaceKey}}},
         DecoderCase{"Printable", "a ~", false, Typed("a ~")},
         DecoderCase{"OtherControls", std::string("\t\x01\x03\x00", 4), false,
                     Typed(std::string("\t\x01\x03\x00", 4))},
@@ -108,13 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"ModifiedArrow", "\x1b[1;5C", false, {Sequence}},
         DecoderCase{"ManyParameters", "\x1b[1;2;3;4;5;6;7;8;9~x", false, Join({{Sequence}, Typed("x")})},
         DecoderCase{"ApplicationArrows", "\x1bOA\x1bOB", false, {Sequence, Sequence}},
-        DecoderCase{"LoneEscapeAfterPause", "\x1b", true, {EscapeKey}},
-        DecoderCase{"EscapeThenLetter", "\x1bx", false, Join({{EscapeKey}, Typed("x")})},
-        DecoderCase{"EscapeThenEnter", "\x1b\r", false, {EscapeKey, Enter}},
-        DecoderCase{"TwoEscapesThenArrow", "\x1b\x1b[A", false, {EscapeKey, Sequence}},
+        DecoderCase{"LoneEscapeAfterPause", "\x1b", true, {Escape}},
+        DecoderCase{"EscapeThenLetter", "\x1bx", false, Join({{Escape}, Typed("x")})},
+        DecoderCase{"EscapeThenEnter", "\x1b\r", false, {Escape, Enter}},
+        DecoderCase{"TwoEscapesThenArrow", "\x1b\x1b[A", false, {Escape, Sequence}},
         DecoderCase{"SequenceCutByEnter", "\x1b[1\r", false, {Sequence, Enter}},
         DecoderCase{"SequenceCutByEscape", "\x1b[\x1b[B", false, {Sequence, Sequence}},
-        DecoderCase{"SingleShiftCutByDelete", "\x1bO\x7f", false, {Sequence, Key{0x7F, 0x08}}},
+        DecoderCase{"SingleShiftCutByDelete", "\x1bO\x7f", false, {Sequence, Erase}},
         DecoderCase{"UnfinishedSequenceAfterPause", "\x1b[12", true, {Sequence}},
         DecoderCase{"PasteEndOutsidePaste", "\x1b[201~", false, {Sequence}},
         DecoderCase{"OtherTwoHundredsAreKeys", "\x1b[2000~\x1b[200x", false, {Sequence, Sequence}},
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"DropThenEnter", std::string(QuotedDrop) + "\r", false,
                     Join({Typed("/home/u/My Maps/stage 2.dat"), {Enter}})},
         DecoderCase{"KeysAroundDrop", std::string("x\x1b[A") + QuotedDrop + "\x7f", false,
-                    Join({Typed("x"), {Sequence}, Typed("/home/u/My Maps/stage 2.dat"), {Key{0x7F, 0x08}}})},
+                    Join({Typed("x"), {Sequence}, Typed("/home/u/My Maps/stage 2.dat"), {Erase}})},
         DecoderCase{"LinesPastedWithoutEnter", "\x1b[200~ab\ncd\r\n\x1b[201~\r", false,
                     Join({Typed("abcd"), {Enter}})},
         DecoderCase{"TwoPathsPastedAsTyped", "\x1b[200~'/a' '/b'\x1b[201~", false, Typed("'/a' '/b'")},

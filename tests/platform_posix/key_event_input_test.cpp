@@ -109,7 +109,7 @@ TEST_F(KeyEventInputOverPipe, EndOfInputIsEnterForEveryRead) {
   EXPECT_EQ(NextCharacters(5), "ok\r\r\r");
   InputRecord event{};
   source.readEvent(source.context, event);
-  EXPECT_EQ(event.Event.KeyEvent.wVirtualKeyCode, 0x0D);
+  EXPECT_EQ(event.Event.KeyEvent.wVirtualKeyCode, ReturnKey);
 }
 
 TEST_F(KeyEventInputOverPipe, EscapeAloneEndsAWaitWithoutLimit) {

@@ -11,21 +11,8 @@ constexpr unsigned char CarriageReturn = 0x0D;
 constexpr unsigned char LineFeed = 0x0A;
 constexpr unsigned char Delete = 0x7F;
 constexpr unsigned char Backspace = 0x08;
-constexpr uint16_t ReturnKey = 0x0D;
-constexpr uint16_t BackspaceKey = 0x08;
-constexpr uint16_t EscapeKey = 0x1B;
 constexpr char PasteEndMarker[] = "\x1b[201~";
 constexpr std::size_t PasteEndMarkerLength = sizeof PasteEndMarker - 1;
-
-InputRecord KeyEvent(char character, uint16_t virtualKey) {
-  InputRecord event{};
-  event.EventType = KeyEventType;
-  event.Event.KeyEvent.bKeyDown = 1;
-  event.Event.KeyEvent.wRepeatCount = 1;
-  event.Event.KeyEvent.wVirtualKeyCode = virtualKey;
-  event.Event.KeyEvent.uChar.AsciiChar = character;
-  return event;
-}
 
 void Push(KeyDecoder& decoder, const InputRecord& event) {
   const std::size_t slot = (decoder.eventFirst + decoder.eventCount) % DecodedEventCapacity;
@@ -132,7 +119,7 @@ bool IsFinalByte(unsigned char byte) {
 // A sequence cut short by a byte that cannot belong to it still was one key;
 // the byte is decoded afresh.
 void AbandonSequence(KeyDecoder& decoder, unsigned char byte) {
-  Push(decoder, KeyEvent(0, 0));
+  Push(decoder, KeyDownEvent(0, UnnamedKey));
   decoder.state = DecoderState::Ground;
   DecodeGround(decoder, byte);
 }
@@ -148,7 +135,7 @@ void DecodeControlSequence(KeyDecoder& decoder, unsigned char byte) {
     if (byte == '~' && ParametersAre(decoder, "200")) {
       StartPaste(decoder);
     } else {
-      Push(decoder, KeyEvent(0, 0));
+      Push(decoder, KeyDownEvent(0, UnnamedKey));
       decoder.state = DecoderState::Ground;
     }
   } else {
@@ -163,7 +150,7 @@ void DecodeEscaped(KeyDecoder& decoder, unsigned char byte) {
     StartSequence(decoder, DecoderState::SingleShift);
   } else {
     // Not a sequence: the Escape key, then this byte as typed (Alt and a key).
-    Push(decoder, KeyEvent(static_cast<char>(Escape), EscapeKey));
+    Push(decoder, KeyDownEvent(static_cast<char>(Escape), EscapeKey));
     decoder.state = DecoderState::Ground;
     DecodeGround(decoder, byte);
   }
@@ -173,10 +160,10 @@ void DecodeEscaped(KeyDecoder& decoder, unsigned char byte) {
 
 InputRecord KeyForByte(unsigned char byte) {
   if (byte == CarriageReturn || byte == LineFeed) {
-    return KeyEvent(static_cast<char>(CarriageReturn), ReturnKey);
+    return KeyDownEvent(static_cast<char>(CarriageReturn), ReturnKey);
   }
-  if (byte == Delete || byte == Backspace) return KeyEvent(static_cast<char>(byte), BackspaceKey);
-  return KeyEvent(static_cast<char>(byte), 0);
+  if (byte == Delete || byte == Backspace) return KeyDownEvent(static_cast<char>(byte), BackspaceKey);
+  return KeyDownEvent(static_cast<char>(byte), 0);
 }
 
 void ResetKeyDecoder(KeyDecoder& decoder) {
@@ -203,7 +190,7 @@ void DecodeByte(KeyDecoder& decoder, unsigned char byte) {
       break;
     case DecoderState::SingleShift:
       if (IsFinalByte(byte)) {
-        Push(decoder, KeyEvent(0, 0));
+        Push(decoder, KeyDownEvent(0, UnnamedKey));
         decoder.state = DecoderState::Ground;
       } else {
         AbandonSequence(decoder, byte);
@@ -232,11 +219,11 @@ void FinishPendingInput(KeyDecoder& decoder) {
     case DecoderState::Ground:
       return;
     case DecoderState::Escape:
-      Push(decoder, KeyEvent(static_cast<char>(Escape), EscapeKey));
+      Push(decoder, KeyDownEvent(static_cast<char>(Escape), EscapeKey));
       break;
     case DecoderState::ControlSequence:
     case DecoderState::SingleShift:
-      Push(decoder, KeyEvent(0, 0));
+      Push(decoder, KeyDownEvent(0, UnnamedKey));
       break;
     case DecoderState::Paste:
     case DecoderState::PasteStreaming:
