@@ -1,3 +1,24 @@
+// What the decoder accepts. Every event is one key going down, once.
+//
+//   CR (0x0D), LF (0x0A)   Enter: character CR, ReturnKey
+//   DEL (0x7F), BS (0x08)  Backspace: that byte as its character, BackspaceKey
+//   any other byte         that character, UnnamedKey (controls too: the editor drops them)
+//   ESC [ P... F           CSI: parameter bytes P in 0x20-0x3F (the first 8 kept),
+//                          final byte F in 0x40-0x7E; one key, no character, UnnamedKey
+//   ESC O F                SS3, F in 0x40-0x7E: likewise one such key
+//   ESC [ 200 ~            paste start; ESC [ 201 ~ paste end. One dropped file's
+//                          path gives its plain path's keys; any other paste, its
+//                          printable bytes alone; one past 4096 bytes streams them
+//   ESC x                  x not [ or O: Escape (ESC, EscapeKey), then x decoded anew
+//   ESC                    alone for 50 ms (escape patience): Escape
+//
+// A CSI or SS3 cut by a byte that cannot belong to it, or left unfinished for
+// the escape patience, is one key, no character; the cutting byte is decoded
+// anew. A paste whose end marker is not seen within 1000 ms of its last byte
+// (paste patience) is text, never a path. Without paste markers, bytes that
+// came after a pause, each within 10 ms of the one before (key_event_input's
+// burst gap), are one burst; a burst under 4096 bytes in the shape of a drop
+// (HasUnmarkedDropShape) gives its plain path's keys, any other is typed.
 #include "platform/posix/terminal/key_decoder.h"
 
 #include <cstring>
@@ -162,8 +183,10 @@ InputRecord KeyForByte(unsigned char byte) {
   if (byte == CarriageReturn || byte == LineFeed) {
     return KeyDownEvent(static_cast<char>(CarriageReturn), ReturnKey);
   }
-  if (byte == Delete || byte == Backspace) return KeyDownEvent(static_cast<char>(byte), BackspaceKey);
-  return KeyDownEvent(static_cast<char>(byte), 0);
+  if (byte == Delete || byte == Backspace) {
+    return KeyDownEvent(static_cast<char>(byte), BackspaceKey);
+  }
+  return KeyDownEvent(static_cast<char>(byte), UnnamedKey);
 }
 
 void ResetKeyDecoder(KeyDecoder& decoder) {

@@ -21,18 +21,26 @@ constexpr int FatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIG
                                 SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS};
 constexpr int FatalSignalCount = sizeof FatalSignals / sizeof FatalSignals[0];
 
-// Read by the signal handlers: set up before any handler is installed.
-int TerminalDescriptor = -1;
-termios OwnModes{};
-termios RawModes{};
-volatile sig_atomic_t Held = 0;
-bool SendsPasteSwitch = false;
+// Everything the terminal's hold changes, and what puts it back.
+struct TerminalState {
+  // All that the signal handlers may touch, and they only read it: set before
+  // any handler is installed and unchanged while one may run. held says
+  // whether there is anything to restore.
+  volatile sig_atomic_t held = 0;
+  int descriptor = -1;
+  termios ownModes{};
+  termios rawModes{};
+  bool sendsPasteSwitch = false;
+  // Never seen by a handler: only HoldTerminal and ReleaseTerminal use these.
+  struct sigaction fatalActionsBefore[FatalSignalCount];
+  bool fatalActionInstalled[FatalSignalCount];
+  struct sigaction stopActionBefore;
+  struct sigaction continueActionBefore;
+  bool exitHandlerRegistered = false;
+};
 
-struct sigaction FatalActionsBefore[FatalSignalCount];
-bool FatalActionInstalled[FatalSignalCount];
-struct sigaction StopActionBefore;
-struct sigaction ContinueActionBefore;
-bool ExitHandlerRegistered = false;
+// File-local, since the signal handlers must reach it.
+TerminalState Terminal{};
 
 // Async-signal-safe, and never blocks: a terminal that takes no output (a
 // stalled pty or connection) loses the sequence rather than holding the
@@ -40,35 +48,35 @@ bool ExitHandlerRegistered = false;
 // with the shell; it is non-blocking only for this write, with every signal
 // held off so that none can end the program before it is as it was.
 void WriteSequence(const char* sequence, std::size_t length) {
-  if (!SendsPasteSwitch) return;
+  if (!Terminal.sendsPasteSwitch) return;
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  const int flags = fcntl(TerminalDescriptor, F_GETFL);
-  if (flags >= 0 && fcntl(TerminalDescriptor, F_SETFL, flags | O_NONBLOCK) == 0) {
-    const ssize_t ignored = write(TerminalDescriptor, sequence, length);
+  const int flags = fcntl(Terminal.descriptor, F_GETFL);
+  if (flags >= 0 && fcntl(Terminal.descriptor, F_SETFL, flags | O_NONBLOCK) == 0) {
+    const ssize_t ignored = write(Terminal.descriptor, sequence, length);
     static_cast<void>(ignored);
-    fcntl(TerminalDescriptor, F_SETFL, flags);
+    fcntl(Terminal.descriptor, F_SETFL, flags);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void ApplyRawModes() {
-  tcsetattr(TerminalDescriptor, TCSANOW, &RawModes);
+  tcsetattr(Terminal.descriptor, TCSANOW, &Terminal.rawModes);
   WriteSequence(BracketedPasteOn, sizeof BracketedPasteOn - 1);
 }
 
 // The modes first, whatever becomes of the write.
 void ApplyOwnModes() {
-  tcsetattr(TerminalDescriptor, TCSANOW, &OwnModes);
+  tcsetattr(Terminal.descriptor, TCSANOW, &Terminal.ownModes);
   WriteSequence(BracketedPasteOff, sizeof BracketedPasteOff - 1);
 }
 
 // Restores the terminal, then dies of the signal by its default action
 // (the action was reset on entry and the signal is not blocked).
 void OnFatalSignal(int signalNumber) {
-  if (Held) ApplyOwnModes();
+  if (Terminal.held) ApplyOwnModes();
   raise(signalNumber);
 }
 
@@ -86,7 +94,7 @@ void InstallStopAction() {
 // orphaned process group), and raw mode comes back.
 void OnStopSignal(int) {
   const int savedErrno = errno;
-  if (Held) ApplyOwnModes();
+  if (Terminal.held) ApplyOwnModes();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -97,32 +105,32 @@ void OnStopSignal(int) {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   InstallStopAction();
-  if (Held) ApplyRawModes();
+  if (Terminal.held) ApplyRawModes();
   errno = savedErrno;
 }
 
 // Also after a stop by SIGSTOP: the shell may have set its own modes meanwhile.
 void OnContinueSignal(int) {
   const int savedErrno = errno;
-  if (Held) ApplyRawModes();
+  if (Terminal.held) ApplyRawModes();
   errno = savedErrno;
 }
 
 void InstallSignalActions() {
   for (int i = 0; i < FatalSignalCount; ++i) {
-    FatalActionInstalled[i] = false;
-    if (sigaction(FatalSignals[i], nullptr, &FatalActionsBefore[i]) != 0) continue;
+    Terminal.fatalActionInstalled[i] = false;
+    if (sigaction(FatalSignals[i], nullptr, &Terminal.fatalActionsBefore[i]) != 0) continue;
     // A signal the program was started to ignore stays ignored.
-    if (FatalActionsBefore[i].sa_handler == SIG_IGN) continue;
+    if (Terminal.fatalActionsBefore[i].sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = OnFatalSignal;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    FatalActionInstalled[i] = sigaction(FatalSignals[i], &action, nullptr) == 0;
+    Terminal.fatalActionInstalled[i] = sigaction(FatalSignals[i], &action, nullptr) == 0;
   }
-  sigaction(SIGTSTP, nullptr, &StopActionBefore);
-  sigaction(SIGCONT, nullptr, &ContinueActionBefore);
-  if (StopActionBefore.sa_handler != SIG_IGN) InstallStopAction();
+  sigaction(SIGTSTP, nullptr, &Terminal.stopActionBefore);
+  sigaction(SIGCONT, nullptr, &Terminal.continueActionBefore);
+  if (Terminal.stopActionBefore.sa_handler != SIG_IGN) InstallStopAction();
   struct sigaction action {};
   action.sa_handler = OnContinueSignal;
   sigemptyset(&action.sa_mask);
@@ -131,11 +139,13 @@ void InstallSignalActions() {
 
 void RestoreSignalActions() {
   for (int i = 0; i < FatalSignalCount; ++i) {
-    if (FatalActionInstalled[i]) sigaction(FatalSignals[i], &FatalActionsBefore[i], nullptr);
-    FatalActionInstalled[i] = false;
+    if (Terminal.fatalActionInstalled[i]) {
+      sigaction(FatalSignals[i], &Terminal.fatalActionsBefore[i], nullptr);
+    }
+    Terminal.fatalActionInstalled[i] = false;
   }
-  sigaction(SIGTSTP, &StopActionBefore, nullptr);
-  sigaction(SIGCONT, &ContinueActionBefore, nullptr);
+  sigaction(SIGTSTP, &Terminal.stopActionBefore, nullptr);
+  sigaction(SIGCONT, &Terminal.continueActionBefore, nullptr);
 }
 
 // No canonical lines, no echo, no CR-to-NL or other input translation, no
@@ -152,25 +162,29 @@ termios RawModesFrom(const termios& modes) {
 }  // namespace
 
 bool HoldTerminal(int descriptor) {
-  if (Held || !isatty(descriptor) || tcgetattr(descriptor, &OwnModes) != 0) return false;
-  TerminalDescriptor = descriptor;
-  RawModes = RawModesFrom(OwnModes);
-  SendsPasteSwitch = TerminalTakesEscapeSequences();
+  if (Terminal.held || !isatty(descriptor) || tcgetattr(descriptor, &Terminal.ownModes) != 0) {
+    return false;
+  }
+  Terminal.descriptor = descriptor;
+  Terminal.rawModes = RawModesFrom(Terminal.ownModes);
+  Terminal.sendsPasteSwitch = TerminalTakesEscapeSequences();
   InstallSignalActions();
-  if (!ExitHandlerRegistered) ExitHandlerRegistered = std::atexit(ReleaseTerminal) == 0;
-  Held = 1;
+  if (!Terminal.exitHandlerRegistered) {
+    Terminal.exitHandlerRegistered = std::atexit(ReleaseTerminal) == 0;
+  }
+  Terminal.held = 1;
   ApplyRawModes();
   return true;
 }
 
 void ReleaseTerminal() {
-  if (!Held) return;
+  if (!Terminal.held) return;
   // No signal may come between the restore and the handlers' going.
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  Held = 0;
+  Terminal.held = 0;
   ApplyOwnModes();
   RestoreSignalActions();
   sigprocmask(SIG_SETMASK, &before, nullptr);
