@@ -1,11 +1,14 @@
 #include "conversion/buffered_stream.h"
 
+#include "conversion/records.h"
 #include "platform/stream_io.h"
 
 namespace {
 
-// A conversion has its working copy and one output open at a time.
-uint8_t InputBuffer[StreamBufferSize];
+// A conversion has its working copy and one output open at a time. The
+// working copy is never longer than the longest source, so it comes in one
+// block read.
+uint8_t InputBuffer[LongestSourceSize];
 uint8_t OutputBuffer[StreamBufferSize];
 
 // The standard stream's own buffer would only be a second copy of ours.

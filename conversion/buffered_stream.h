@@ -13,9 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-// Holds a full map section whole, and either output whole, so that a
-// conversion reads its working copy in few block reads and writes each
-// output in one block write.
+// Holds either output whole, so that each is written in one block write.
 constexpr std::size_t StreamBufferSize = 64 * 1024;
 
 struct InputStream {
@@ -69,6 +67,38 @@ inline bool TakeBytes(InputStream& stream, void* bytes, std::size_t count) {
   }
   stream = TakeBytesRefilling(stream, static_cast<uint8_t*>(bytes), count);
   return !stream.cut;
+}
+
+// A run of requests whose bytes the buffer is known to hold (or to have room
+// for) needs one check for the run: TakeBuffered and PutBuffered are then the
+// copy alone. The run's requests stay one per field, in order.
+inline std::size_t BufferedCount(const InputStream& stream) {
+  return stream.end - stream.next;
+}
+
+inline std::size_t RoomLeft(const OutputStream& stream) {
+  return stream.capacity - stream.used;
+}
+
+// Only for count bytes within BufferedCount.
+inline void TakeBuffered(InputStream& stream, void* bytes, std::size_t count) {
+  std::memcpy(bytes, stream.buffer + stream.next, count);
+  stream.next += count;
+}
+
+// Takes count bytes, count at most Longest, in one copy of Longest bytes, so
+// that a field of varying length costs no call: the bytes past count land in
+// bytes too but stay in the stream. Only where BufferedCount holds Longest.
+template <std::size_t Longest>
+inline void TakeBufferedShort(InputStream& stream, void* bytes, std::size_t count) {
+  std::memcpy(bytes, stream.buffer + stream.next, Longest);
+  stream.next += count;
+}
+
+// Only for count bytes within RoomLeft.
+inline void PutBuffered(OutputStream& stream, const void* bytes, std::size_t count) {
+  std::memcpy(stream.buffer + stream.used, bytes, count);
+  stream.used += count;
 }
 
 // True when all count bytes were taken into the stream.

@@ -1,5 +1,6 @@
 #include "conversion/conversion_driver.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -77,11 +78,22 @@ const TgrImage& FillTgrImage(const SourceMap& map, TgrImage& image) {
   return image;
 }
 
-// Little-endian whatever the host's order, in one request of two bytes.
+// Little-endian whatever the host's order.
+struct WordBytes {
+  uint8_t bytes[2];
+};
+
+inline WordBytes LittleEndianBytes(int value) {
+  return {{static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>((value >> 8) & 0xFF)}};
+}
+
+// One request of two bytes.
 inline bool WriteWord(OutputStream& file, int value) {
-  const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF),
-                            static_cast<uint8_t>((value >> 8) & 0xFF)};
-  return PutBytes(file, bytes, 2);
+  return PutBytes(file, LittleEndianBytes(value).bytes, 2);
+}
+
+inline void PutBufferedWord(OutputStream& file, int value) {
+  PutBuffered(file, LittleEndianBytes(value).bytes, 2);
 }
 
 bool WriteFields(OutputStream& file, const TgrImage& image) {
@@ -90,14 +102,26 @@ bool WriteFields(OutputStream& file, const TgrImage& image) {
     return false;
   }
   const int32_t tileCount = static_cast<int32_t>(image.width) * image.height;
-  // One request per tile byte: unrolled, a request costs its check and its
-  // copy, and no loop jump of its own.
-#pragma GCC unroll 8
-  for (int32_t i = 0; i < tileCount; ++i) {
+  int32_t i = 0;
+  while (i < tileCount) {
+    // One request per tile byte; the tiles that the buffer has room for
+    // need one check for the run.
+    const std::size_t run =
+        std::min(static_cast<std::size_t>(tileCount - i), RoomLeft(file));
+    OutputStream stream = file;
+#pragma GCC ivdep
+    for (std::size_t k = 0; k < run; ++k) PutBuffered(stream, &image.tiles[i + k], 1);
+    file = stream;
+    i += static_cast<int32_t>(run);
+    if (i == tileCount) break;
+    // The buffer is full: this request writes it out first.
     if (!PutBytes(file, &image.tiles[i], 1)) return false;
+    ++i;
   }
   return true;
 }
+
+constexpr std::size_t EntityRecordSize = 6 * 2;
 
 bool WriteFields(OutputStream& file, const EntityTable& table) {
   if (!PutBytes(file, table.magic, 4) || !WriteWord(file, table.count) ||
@@ -105,9 +129,17 @@ bool WriteFields(OutputStream& file, const EntityTable& table) {
     return false;
   }
   for (int i = 0; i < table.count; ++i) {
-    if (!WriteWord(file, table.word1[i]) || !WriteWord(file, table.word2[i]) ||
-        !WriteWord(file, table.word3[i]) || !WriteWord(file, table.nameNumber[i]) ||
-        !WriteWord(file, table.type[i]) || !WriteWord(file, table.flags[i])) {
+    // One request per word; a record that the buffer has room for needs one check.
+    if (RoomLeft(file) >= EntityRecordSize) {
+      PutBufferedWord(file, table.word1[i]);
+      PutBufferedWord(file, table.word2[i]);
+      PutBufferedWord(file, table.word3[i]);
+      PutBufferedWord(file, table.nameNumber[i]);
+      PutBufferedWord(file, table.type[i]);
+      PutBufferedWord(file, table.flags[i]);
+    } else if (!WriteWord(file, table.word1[i]) || !WriteWord(file, table.word2[i]) ||
+               !WriteWord(file, table.word3[i]) || !WriteWord(file, table.nameNumber[i]) ||
+               !WriteWord(file, table.type[i]) || !WriteWord(file, table.flags[i])) {
       return false;
     }
   }

@@ -27,11 +27,16 @@ bool ReadByte(InputStream& stream, uint8_t& value) {
   return TakeBytes(stream, &value, 1);
 }
 
-// One request of two bytes, assembled little-endian whatever the host's order.
+// Assembled little-endian whatever the host's order.
+int16_t LittleEndianWord(const uint8_t (&bytes)[2]) {
+  return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+// One request of two bytes.
 bool ReadWord(InputStream& stream, int16_t& value) {
   uint8_t bytes[2];
   if (!TakeBytes(stream, bytes, 2)) return false;
-  value = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+  value = LittleEndianWord(bytes);
   return true;
 }
 
@@ -65,10 +70,37 @@ bool ReadMap(InputStream& stream, SourceMap& map) {
   return ReadBytes(stream, map.tiles, static_cast<std::size_t>(tileCount));
 }
 
+void TakeBufferedWord(InputStream& stream, int16_t& value) {
+  uint8_t bytes[2];
+  TakeBuffered(stream, bytes, 2);
+  value = LittleEndianWord(bytes);
+}
+
+// The fields of unit i up to its name length, from a buffer that holds the
+// longest record whole: one check for the record, then a copy per field.
+void TakeBufferedUnitFields(InputStream& stream, UnitList& units, int i) {
+  TakeBuffered(stream, &units.flags[i], 1);
+  TakeBuffered(stream, &units.kind[i], 1);
+  TakeBuffered(stream, &units.variant[i], 1);
+  TakeBufferedWord(stream, units.word1[i]);
+  TakeBufferedWord(stream, units.word2[i]);
+  TakeBufferedWord(stream, units.word3[i]);
+  TakeBuffered(stream, &units.nameLength[i], 1);
+}
+
 bool ReadUnits(InputStream& stream, UnitList& units) {
   if (!ReadWord(stream, units.count)) return false;
   if (units.count > UnitCapacity) return false;
   for (int i = 0; i < units.count; ++i) {
+    if (BufferedCount(stream) >= static_cast<std::size_t>(LongestUnitRecordSize)) {
+      TakeBufferedUnitFields(stream, units, i);
+      const uint8_t nameLength = units.nameLength[i];
+      if (nameLength == 0) continue;
+      if (nameLength >= UnitNameCapacity) return false;
+      // The rest of the slot is no part of the name.
+      TakeBufferedShort<UnitNameCapacity - 1>(stream, units.name[i], nameLength);
+      continue;
+    }
     if (!ReadByte(stream, units.flags[i]) || !ReadByte(stream, units.kind[i]) ||
         !ReadByte(stream, units.variant[i]) || !ReadWord(stream, units.word1[i]) ||
         !ReadWord(stream, units.word2[i]) || !ReadWord(stream, units.word3[i]) ||

@@ -58,9 +58,24 @@ bool WriteAll(int file, const char* bytes, std::size_t count) {
 
 // Reads ask for the whole buffer whatever is left to keep: some files
 // (/proc/self/pagemap) refuse reads of other sizes.
+// Within the kernel, page cache to page cache, where the file system can:
+// no pass through a buffer of ours. The count copied; 0 also where it cannot
+// (a file of /proc, another file system), and the plain copy then does it all.
+std::size_t CopyInKernel(int source, int destination, std::size_t maxBytes) {
+  std::size_t copied = 0;
+  while (copied < maxBytes) {
+    const ssize_t got =
+        copy_file_range(source, nullptr, destination, nullptr, maxBytes - copied, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    copied += static_cast<std::size_t>(got);
+  }
+  return copied;
+}
+
 bool CopyContent(int source, int destination, std::size_t maxBytes) {
   static char buffer[256 * 1024];
-  std::size_t copied = 0;
+  std::size_t copied = CopyInKernel(source, destination, maxBytes);
   while (copied < maxBytes) {
     const ssize_t got = read(source, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;

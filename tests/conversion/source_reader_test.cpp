@@ -45,6 +45,19 @@ class SourceFile {
     return outcome;
   }
 
+  // The same, with the stream's buffer only capacity bytes long.
+  ReadOutcome ReadThroughBuffer(const Bytes& bytes, std::size_t capacity) {
+    const fs::path path = directory_.path() / "source.bin";
+    WriteFileBytes(path, bytes);
+    std::vector<uint8_t> buffer(capacity);
+    SourceReader reader{
+        InputStreamOver(std::fopen(path.string().c_str(), "rb"), buffer.data(), capacity)};
+    if (reader.stream.file == nullptr) ADD_FAILURE() << "cannot open " << path;
+    const ReadOutcome outcome = ReadAll(reader);
+    CloseInputStream(reader.stream);
+    return outcome;
+  }
+
   ReadOutcome ReadAll(SourceReader& reader) {
     if (!ReadSourceHeader(reader)) return ReadOutcome::HeaderFails;
     if (!ReadSourceMap(reader, *map_)) return ReadOutcome::MapFails;
@@ -254,6 +267,39 @@ TEST(SourceReader, EmptyMapLeavesTheCountNext) {
             ReadOutcome::Succeeds);
   EXPECT_EQ(source.units().count, 1);
   EXPECT_EQ(source.map().tiles[0], Untouched);
+}
+
+// A record that the buffer holds whole is taken with one check for all its
+// fields, the others field by field across refills: both give the same units.
+TEST(SourceReader, UnitsReadAlikeWhateverTheBufferHolds) {
+  const Bytes bytes = Concatenated(
+      {EmptyHeader(), MapSection(3, 2),
+       UnitSection({NamedUnit(15), NamedUnit(0), {0x10, 3, 4, 1, -2, 3, 1}, NamedUnit(7),
+                    {0xFF, 0, 0, -1, -1, -1, 0}, NamedUnit(15)})});
+  SourceFile whole;
+  ASSERT_EQ(whole.Read(bytes), ReadOutcome::Succeeds);
+  const UnitList& expected = whole.units();
+  ASSERT_EQ(expected.count, 6);
+  for (std::size_t capacity = 1; capacity <= 64; ++capacity) {
+    SourceFile piecewise;
+    ASSERT_EQ(piecewise.ReadThroughBuffer(bytes, capacity), ReadOutcome::Succeeds) << capacity;
+    const UnitList& units = piecewise.units();
+    ASSERT_EQ(units.count, expected.count) << capacity;
+    for (int i = 0; i < units.count; ++i) {
+      SCOPED_TRACE(testing::Message() << "buffer " << capacity << ", unit " << i);
+      EXPECT_EQ(units.flags[i], expected.flags[i]);
+      EXPECT_EQ(units.kind[i], expected.kind[i]);
+      EXPECT_EQ(units.variant[i], expected.variant[i]);
+      EXPECT_EQ(units.word1[i], expected.word1[i]);
+      EXPECT_EQ(units.word2[i], expected.word2[i]);
+      EXPECT_EQ(units.word3[i], expected.word3[i]);
+      ASSERT_EQ(units.nameLength[i], expected.nameLength[i]);
+      EXPECT_EQ(std::memcmp(units.name[i], expected.name[i], units.nameLength[i]), 0);
+      if (units.nameLength[i] == 0) {
+        EXPECT_EQ(units.name[i][0], Untouched);
+      }
+    }
+  }
 }
 
 TEST(SourceReader, UnitFieldsLandAtTheirIndex) {
