@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "source_bytes.h"
-#include "temporary_directory.h"
+#include "tests/support/source_bytes.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 

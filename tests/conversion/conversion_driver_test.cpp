@@ -14,9 +14,9 @@
 #endif
 
 #include "conversion/records.h"
-#include "copy_failure_text.h"
-#include "source_bytes.h"
-#include "temporary_directory.h"
+#include "tests/support/copy_failure_text.h"
+#include "tests/support/source_bytes.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "source_bytes.h"
-#include "temporary_directory.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/source_bytes.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 

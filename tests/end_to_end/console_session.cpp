@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "screen_model.h"
-#include "tests/conversion/copy_failure_text.h"
+#include "tests/support/copy_failure_text.h"
 
 const std::string Success = "File converted successfully!";
 const std::string EnterKey = "\r";

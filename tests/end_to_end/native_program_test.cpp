@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console_session.h"
-#include "tests/conversion/copy_failure_text.h"
+#include "tests/support/copy_failure_text.h"
 
 namespace {
 

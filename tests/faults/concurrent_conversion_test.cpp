@@ -21,8 +21,8 @@ extern char** environ;
 #endif
 
 #include "platform/file_system.h"
-#include "tests/conversion/temporary_directory.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
-#include "tests/conversion/temporary_directory.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
-#include "tests/conversion/copy_failure_text.h"
-#include "tests/conversion/temporary_directory.h"
 #include "tests/faults/child_conversion.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/copy_failure_text.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 

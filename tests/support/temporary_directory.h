@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/conversion_driver.h"
-#include "source_bytes.h"
+#include "tests/support/source_bytes.h"
 
 namespace fs = std::filesystem;
 
