@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/files.h"
 #include "tests/support/source_bytes.h"
 #include "tests/support/temporary_directory.h"
 
@@ -21,7 +22,7 @@ Bytes Counting(std::size_t size) {
 class BufferedStream : public ::testing::Test {
  protected:
   InputStream OpenSmallInput(const Bytes& content) {
-    WriteFileBytes(path_, content);
+    EXPECT_TRUE(WriteFileBytes(path_, content));
     return InputStreamOver(std::fopen(path_.c_str(), "rb"), buffer_, SmallBuffer);
   }
 

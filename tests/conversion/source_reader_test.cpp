@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/source_bytes.h"
 #include "tests/support/temporary_directory.h"
@@ -37,7 +38,7 @@ class SourceFile {
 
   ReadOutcome Read(const Bytes& bytes) {
     const fs::path path = directory_.path() / "source.bin";
-    WriteFileBytes(path, bytes);
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
     SourceReader reader{OpenInputStream(path.string().c_str())};
     if (reader.stream.file == nullptr) ADD_FAILURE() << "cannot open " << path;
     const ReadOutcome outcome = ReadAll(reader);

@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "console_session.h"
 #include "tests/support/copy_failure_text.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -38,7 +41,7 @@ TEST(NativeTerminal, PastedQuotedPathIsConverted) {
   ProgramRun program(NativeProgram());
   ASSERT_NO_FATAL_FAILURE(program.Start());
   const std::string directory = program.Tree().work + "/dir with space";
-  ASSERT_TRUE(MakeDirectory(directory));
+  ASSERT_TRUE(fs::create_directory(directory));
   ASSERT_TRUE(WriteFileBytes(directory + "/stage 2.dat", ValidSource));
   const std::string path = directory + "/stage 2.dat";
   program.PasteBytes("\x1b[200~'" + path + "' \x1b[201~");
@@ -118,7 +121,7 @@ class NativeDrop : public testing::TestWithParam<DropCase> {
   std::string Start() {
     EXPECT_NO_FATAL_FAILURE(program.Start());
     const std::string directory = program.Tree().work + "/My Maps";
-    EXPECT_TRUE(MakeDirectory(directory));
+    EXPECT_TRUE(fs::create_directory(directory));
     const std::string path = directory + "/" + GetParam().fileName;
     EXPECT_TRUE(WriteFileBytes(path, ValidSource));
     return path;
@@ -160,15 +163,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, NativeDrop, testing::ValuesIn(DropCases),
                            return std::string(info.param.name);
                          });
 
-struct ScopedTree {
-  RunTree tree;
-  ~ScopedTree() { RemoveRunTree(tree); }
-};
-
-// A program directory with the sources beside it; the executable's copy.
-std::string PrepareRun(ScopedTree& scoped) {
-  if (!MakeRunTree(scoped.tree) || !PlaceSources(scoped.tree)) return "";
-  const std::string copy = scoped.tree.program + "/trevok2tgr";
+// The sources beside the program directory; the executable's copy in it.
+std::string PrepareRun(const RunTree& tree) {
+  if (!PlaceSources(tree)) return "";
+  const std::string copy = tree.program + "/trevok2tgr";
   return CopyExecutable(TREVOK_NATIVE_EXE, copy) ? copy : "";
 }
 
@@ -179,17 +177,17 @@ struct ScopedTerminal {
 
 // Keys typed before the prompt shows, an Enter among them, reach the editor as typed.
 TEST(NativeTerminal, PathAndEnterTypedAheadAreTyped) {
-  ScopedTree scoped;
-  const std::string copy = PrepareRun(scoped);
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
   ASSERT_FALSE(copy.empty());
   ScopedTerminal terminal;
-  ASSERT_TRUE(StartInTerminal(Launch{{copy}, {}, scoped.tree.work}, terminal.run));
+  ASSERT_TRUE(StartInTerminal(Launch{{copy}, {}, tree.work}, terminal.run));
   Paste(terminal.run, "stage1.dat" + EnterKey);
   ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(terminal.run));
   EXPECT_NE(terminal.run.output.find(">stage1.dat\r\n" + Success), std::string::npos)
       << testing::PrintToString(terminal.run.output);
-  EXPECT_EQ(DirectoryEntries(scoped.tree.program),
-            (std::vector<std::string>{"stage1.enl", "stage1.tgr", "trevok2tgr"}));
+  EXPECT_EQ(FilesIn(tree.program),
+            (std::set<std::string>{"stage1.enl", "stage1.tgr", "trevok2tgr"}));
 }
 
 // Collects output until the text shows after the first `from` bytes.
@@ -243,14 +241,14 @@ class NativeFromShell : public testing::TestWithParam<ShellCase> {};
 // paste at the final wait all go to the program, none of it to the shell,
 // which afterwards runs what is typed to it.
 TEST_P(NativeFromShell, NothingMeantForTheProgramIsRunByTheShell) {
-  ScopedTree scoped;
-  const std::string copy = PrepareRun(scoped);
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
   ASSERT_FALSE(copy.empty());
   ScopedTerminal terminal;
   TerminalRun& run = terminal.run;
   const Launch shell{{"/bin/bash", "--norc", "--noprofile", "-i"},
                      {"PS1=shell$ ", "HISTFILE=/dev/null", "INPUTRC=/dev/null", "TERM=xterm"},
-                     scoped.tree.work};
+                     tree.work};
   ASSERT_TRUE(StartInTerminal(shell, run));
   ASSERT_TRUE(ReadUntil(run, "shell$ ", 10000)) << Shown(run.output);
   Paste(run, "'" + copy + "'\r");
@@ -369,9 +367,8 @@ TEST_P(NativeHangup, EndsTheRunAndConvertsNothing) {
   }
   program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
   for (const char* output : {"/stage1.tgr", "/stage1.enl"}) {
-    std::string bytes;
-    ASSERT_TRUE(ReadFileBytes(program.Tree().program + output, bytes));
-    EXPECT_EQ(bytes, before) << output << " was replaced";
+    EXPECT_EQ(ReadFileBytes<std::string>(program.Tree().program + output), before)
+        << output << " was replaced";
   }
 }
 
@@ -405,15 +402,9 @@ class NativePipedInput : public testing::TestWithParam<PipedCase> {};
 // Input from a pipe is read as keys, and its end ends the line and the final
 // wait: the program converts and exits without a terminal to wait on.
 TEST_P(NativePipedInput, ConvertsAndExits) {
-  struct ScopedTree {
-    RunTree tree;
-    ~ScopedTree() { RemoveRunTree(tree); }
-  } scoped;
-  const RunTree& tree = scoped.tree;
-  ASSERT_TRUE(MakeRunTree(scoped.tree));
-  ASSERT_TRUE(PlaceSources(tree));
-  const std::string copy = tree.program + "/trevok2tgr";
-  ASSERT_TRUE(CopyExecutable(TREVOK_NATIVE_EXE, copy));
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
+  ASSERT_FALSE(copy.empty());
   Launch launch;
   launch.arguments = {copy};
   launch.workingDirectory = tree.work;
@@ -422,8 +413,8 @@ TEST_P(NativePipedInput, ConvertsAndExits) {
   EXPECT_TRUE(ended) << "did not end on the end of its input; wrote:\n" << run.output;
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.output, ConsoleText("stage1.dat", Success));
-  EXPECT_EQ(DirectoryEntries(tree.program),
-            (std::vector<std::string>{"stage1.enl", "stage1.tgr", "trevok2tgr"}));
+  EXPECT_EQ(FilesIn(tree.program),
+            (std::set<std::string>{"stage1.enl", "stage1.tgr", "trevok2tgr"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, NativePipedInput,

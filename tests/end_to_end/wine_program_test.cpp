@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "console_session.h"
 
@@ -24,7 +25,7 @@ ProgramKind WindowsProgram() {
 class WineConsole : public testing::TestWithParam<ConsoleCase> {
  public:
   static void SetUpTestSuite() {
-    if (FileExists(TREVOK_WINE_PREFIX "/system.reg")) return;
+    if (fs::is_regular_file(TREVOK_WINE_PREFIX "/system.reg")) return;
     Launch boot;
     boot.arguments = {TREVOK_WINE, "wineboot", "-i"};
     boot.environment = WindowsProgram().environment;
@@ -36,7 +37,7 @@ class WineConsole : public testing::TestWithParam<ConsoleCase> {
 };
 
 TEST_P(WineConsole, ShowsTextAndLeavesFiles) {
-  ASSERT_TRUE(FileExists(TREVOK_WINE)) << TREVOK_WINE << " is missing: install wine64";
+  ASSERT_TRUE(fs::is_regular_file(TREVOK_WINE)) << TREVOK_WINE << " is missing: install wine64";
   RunConsoleCase(WindowsProgram(), GetParam());
 }
 

@@ -4,14 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "conversion/conversion_driver.h"
 #include "tests/faults/child_conversion.h"
 #include "tests/support/copy_failure_text.h"
+#include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
 
@@ -43,10 +44,10 @@ TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(2, 2), UnitSection(TranslatableUnits(2, 3)));
   const std::string sourcePath = sources_ / "stage1.dat";
-  WriteFileBytes(sourcePath, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath, source.bytes));
   ASSERT_TRUE(GiveToUnprivilegedUser(sourcePath, access.sourceReadable ? 0644 : 0000));
   for (const FileOfTheUser& file : access.filesOfTheUser) {
-    WriteFileBytes(program_ / file.name, {});
+    ASSERT_TRUE(WriteFileBytes(program_ / file.name, Bytes{}));
     ASSERT_TRUE(GiveToUnprivilegedUser(program_ / file.name, file.mode));
   }
   ASSERT_TRUE(
@@ -61,15 +62,9 @@ TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
                                   : CopyFailureText(sourcePath);
   EXPECT_EQ(outcome.error, failure);
   // Nothing new appears, and the user's TGR file is complete when only the ENL failed.
-  std::vector<std::string> expected;
-  for (const FileOfTheUser& file : access.filesOfTheUser) expected.push_back(file.name);
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(program_.path())) {
-    found.push_back(entry.path().filename().string());
-  }
-  std::sort(expected.begin(), expected.end());
-  std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, expected);
+  std::set<std::string> expected;
+  for (const FileOfTheUser& file : access.filesOfTheUser) expected.insert(file.name);
+  EXPECT_EQ(FilesIn(program_.path()), expected);
   if (failure == EnlSaveFailureText) {
     EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), TgrOf(source));
   }
@@ -96,7 +91,7 @@ TEST(UnreadableProgramDirectory, ConvertsWithoutTheLock) {
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(3, 1), UnitSection(TranslatableUnits(2, 4)));
   const std::string sourcePath = sources / "stage1.dat";
-  WriteFileBytes(sourcePath, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath, source.bytes));
   ASSERT_TRUE(GiveToUnprivilegedUser(sourcePath, 0644));
   ASSERT_TRUE(GiveToUnprivilegedUser(program.text(), 0333));
 

@@ -21,6 +21,7 @@ extern char** environ;
 #endif
 
 #include "platform/file_system.h"
+#include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
 
@@ -119,14 +120,6 @@ std::string AnotherSpellingOf(const std::string& directory) {
 #endif
 }
 
-std::set<std::string> FilesIn(const fs::path& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 void Pause(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
@@ -158,7 +151,7 @@ class ConcurrentConversionTest : public ::testing::TestWithParam<Interleaving> {
   void SetUp() override {
     for (RacingSource& racing : sources_) {
       racing.path = sources_directory_ / (racing.baseName + ".dat");
-      WriteFileBytes(racing.path, racing.source.bytes);
+      ASSERT_TRUE(WriteFileBytes(racing.path, racing.source.bytes));
       ASSERT_TRUE(ConvertFile(racing.path.c_str())) << ConversionError;
       racing.tgr = ReadFileBytes(alone_ / (racing.baseName + ".tgr"));
       racing.enl = ReadFileBytes(alone_ / (racing.baseName + ".enl"));

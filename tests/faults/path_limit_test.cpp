@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "conversion/conversion_driver.h"
 #include "tests/support/copy_failure_text.h"
+#include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
 
@@ -68,19 +70,15 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
   }
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(3, 3), UnitSection(TranslatableUnits(2, 4)));
-  WriteFileBytes(sourceDirectory + "/" + fileName, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourceDirectory + "/" + fileName, source.bytes));
 
   const bool converted = ConvertFile(typedPath.c_str());
 
-  std::vector<std::string> made;
-  for (const auto& entry : fs::directory_iterator(directoryText_)) {
-    made.push_back(entry.path().filename().string());
-  }
-  std::sort(made.begin(), made.end());
+  const std::set<std::string> made = FilesIn(directoryText_);
   if (limit.failure == nullptr) {
     ASSERT_TRUE(converted) << ConversionError;
     const std::string base = limit.baseName;
-    EXPECT_EQ(made, (std::vector<std::string>{base + ".enl", base + ".tgr"}));
+    EXPECT_EQ(made, (std::set<std::string>{base + ".enl", base + ".tgr"}));
     EXPECT_EQ(ReadFileBytes(directoryText_ + "/" + base + ".tgr"), TgrOf(source));
     return;
   }
@@ -88,7 +86,7 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
   const std::string failure =
       std::string(limit.failure) == "copy" ? CopyFailure(typedPath) : limit.failure;
   EXPECT_EQ(ConversionError, failure);
-  EXPECT_TRUE(made.empty()) << "made " << made.size() << " files, " << made.front();
+  EXPECT_TRUE(made.empty()) << "made " << testing::PrintToString(made);
 }
 
 // The working file's path is the directory, a separator and "temp.bin"; an

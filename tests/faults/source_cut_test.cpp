@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
+#include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
 
@@ -34,14 +35,15 @@ TEST_P(SourceCutTest, EveryPrefixFailsInItsSectionAndOpensNoOutput) {
   const std::string sourcePath = program_ / "cut.dat";
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
-  WriteFileBytes(sourcePath, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath, source.bytes));
   ASSERT_TRUE(ConvertFile(sourcePath.c_str())) << "the whole source must convert: " << ConversionError;
 
   for (std::size_t cut = 0; cut < source.bytes.size(); ++cut) {
     SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
-    WriteFileBytes(program_ / "cut.tgr", earlier);
-    WriteFileBytes(program_ / "cut.enl", earlier);
-    WriteFileBytes(sourcePath, Bytes(source.bytes.begin(), source.bytes.begin() + cut));
+    ASSERT_TRUE(WriteFileBytes(program_ / "cut.tgr", earlier));
+    ASSERT_TRUE(WriteFileBytes(program_ / "cut.enl", earlier));
+    const Bytes cutSource(source.bytes.begin(), source.bytes.begin() + cut);
+    ASSERT_TRUE(WriteFileBytes(sourcePath, cutSource));
 
     EXPECT_FALSE(ConvertFile(sourcePath.c_str()));
     EXPECT_STREQ(ConversionError, SectionFailure(source, cut));

@@ -9,6 +9,7 @@
 #include "conversion/conversion_driver.h"
 #include "tests/faults/child_conversion.h"
 #include "tests/support/copy_failure_text.h"
+#include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
 
@@ -26,7 +27,7 @@ class WriteFaultTest : public ::testing::Test {
 TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeKeepsWhatWasWritten) {
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(0, 0), UnitSection(TranslatableUnits(50, 0)));
-  WriteFileBytes(sourcePath_, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath_, source.bytes));
   ASSERT_TRUE(ConvertFile(sourcePath_.c_str())) << ConversionError;
   const Bytes enl = ReadFileBytes(program_ / "stage1.enl");
   ASSERT_GT(enl.size(), source.bytes.size());
@@ -52,7 +53,7 @@ TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeKeepsWhatWasWritten)
 TEST_F(WriteFaultTest, WorkingCopyCutByTheLimitFailsTheCopyAndIsRemoved) {
   const SectionedSource source =
       Sectioned(FullHeader(), MapSection(16, 16), UnitSection(TranslatableUnits(20, 7)));
-  WriteFileBytes(sourcePath_, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath_, source.bytes));
 
   for (std::size_t limit : {std::size_t{0}, std::size_t{1}, source.bytes.size() - 1}) {
     SCOPED_TRACE("file-size limit " + std::to_string(limit));
@@ -83,8 +84,10 @@ TEST_P(FullDeviceTest, OutputOnAFullDeviceFailsItsSave) {
   const FullDeviceCase& fault = GetParam();
   const bool tgrFails = std::string(fault.fullOutput) == "stage1.tgr";
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-  WriteFileBytes(sourcePath_, fault.source.bytes);
-  if (tgrFails) WriteFileBytes(program_ / "stage1.enl", earlier);
+  ASSERT_TRUE(WriteFileBytes(sourcePath_, fault.source.bytes));
+  if (tgrFails) {
+    ASSERT_TRUE(WriteFileBytes(program_ / "stage1.enl", earlier));
+  }
   fs::create_symlink("/dev/full", program_ / fault.fullOutput);
 
   EXPECT_FALSE(ConvertFile(sourcePath_.c_str()));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
+#include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
 
@@ -56,7 +57,7 @@ class AllocationTest : public ::testing::TestWithParam<AllocationCase> {
 TEST_P(AllocationTest, ConversionAllocatesNothing) {
   const AllocationCase& conversion = GetParam();
   const std::string sourcePath = program_ / "stage1.dat";
-  WriteFileBytes(sourcePath, conversion.source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath, conversion.source.bytes));
 
   Allocations = 0;
   Counting = true;
