@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/source_bytes.h"
 #include "tests/support/temporary_directory.h"
@@ -42,9 +43,7 @@ struct TakeCase {
   bool lastServed;
 };
 
-void PrintTo(const TakeCase& c, std::ostream* out) { *out << c.name; }
-
-class Take : public BufferedStream, public ::testing::WithParamInterface<TakeCase> {};
+class Take : public BufferedStream, public ::testing::WithParamInterface<Named<TakeCase>> {};
 
 // Each request that is served gets exactly the file's next bytes, wherever
 // the buffer's refills fall.
@@ -79,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         TakeCase{"OneByteShortAcrossARefill", 10, {7, 4}, false},
         TakeCase{"NothingLeftAfterAFullBuffer", 8, {8, 1}, false},
         TakeCase{"EmptyFile", 0, {1}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(BufferedStream, ARequestCutShortStaysCut) {
   InputStream stream = OpenSmallInput(Counting(3));

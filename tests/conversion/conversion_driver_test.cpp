@@ -14,6 +14,7 @@
 #endif
 
 #include "conversion/records.h"
+#include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
 #include "tests/support/source_bytes.h"
@@ -158,9 +159,7 @@ std::vector<OutcomeCase> OutcomeCases() {
   };
 }
 
-void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
-
-class ConversionOutcome : public Conversion, public ::testing::WithParamInterface<OutcomeCase> {};
+class ConversionOutcome : public Conversion, public ::testing::WithParamInterface<Named<OutcomeCase>> {};
 
 // Run over an empty program directory and over one holding outputs of an earlier conversion.
 TEST_P(ConversionOutcome, LeavesItsTextAndDisk) {
@@ -192,8 +191,7 @@ TEST_P(ConversionOutcome, LeavesItsTextAndDisk) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, ConversionOutcome, ::testing::ValuesIn(OutcomeCases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Stages, ConversionOutcome, NamedValuesIn(OutcomeCases()), CaseName());
 
 // The one place that spells the failure texts out; every other test uses their names.
 TEST(FailureTexts, AreWordedExactly) {
@@ -223,9 +221,7 @@ struct CopyFailureCase {
   std::string typedPath;
 };
 
-void PrintTo(const CopyFailureCase& c, std::ostream* out) { *out << c.name; }
-
-class CopyFailure : public Conversion, public ::testing::WithParamInterface<CopyFailureCase> {};
+class CopyFailure : public Conversion, public ::testing::WithParamInterface<Named<CopyFailureCase>> {};
 
 TEST_P(CopyFailure, ShowsThePathAsTyped) { ExpectCopyFailure(GetParam().typedPath); }
 
@@ -235,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyFailureCase{"format_directives", "%s%n%x%d%%.dat"},
                       CopyFailureCase{"long_229", std::string(229, 'q')},
                       CopyFailureCase{"long_230", std::string(230, 'q')}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(Conversion, MissingAbsolutePathFailsTheCopy) { ExpectCopyFailure((sources_.path() / "none.dat").string()); }
 
@@ -259,9 +255,7 @@ struct BaseNameCase {
   std::string baseName;
 };
 
-void PrintTo(const BaseNameCase& c, std::ostream* out) { *out << c.name; }
-
-class BaseNameOf : public Conversion, public ::testing::WithParamInterface<BaseNameCase> {};
+class BaseNameOf : public Conversion, public ::testing::WithParamInterface<Named<BaseNameCase>> {};
 
 TEST_P(BaseNameOf, NamesTheOutputs) {
   fs::create_directories(sources_.path() / "maps.old" / "x");
@@ -283,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseNameCase{"dotted_directory", "maps.old/stage1", "stage1"},
                       BaseNameCase{"dot_and_parent_elements", "maps.old/./x/../stage1.dat", "stage1"},
                       BaseNameCase{"leading_dot", ".stage1", ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(Conversion, SourceNamedLikeItsOwnOutputIsReplacedByIt) {
   const std::string source = (program_.path() / "stage1.tgr").string();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/source_bytes.h"
@@ -171,17 +172,14 @@ std::vector<ReaderCase> ReaderCases() {
   return cases;
 }
 
-void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.name; }
-
-class ReaderOutcome : public ::testing::TestWithParam<ReaderCase> {};
+class ReaderOutcome : public ::testing::TestWithParam<Named<ReaderCase>> {};
 
 TEST_P(ReaderOutcome, IsTheSectionsOwn) {
   SourceFile source;
   EXPECT_EQ(OutcomeName(source.Read(GetParam().bytes)), std::string(OutcomeName(GetParam().outcome)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderOutcome, ::testing::ValuesIn(ReaderCases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderOutcome, NamedValuesIn(ReaderCases()), CaseName());
 
 TEST(SourceReader, HeaderLengthBytesFrom0x80AreEmptyTexts) {
   for (int text = 1; text <= 6; ++text) {

@@ -149,10 +149,6 @@ std::string ProgramRun::Shown() {
   return kind_.exactBytes ? testing::PrintToString(run_.output) : RenderScreen(run_.output).text;
 }
 
-void PrintTo(const ConsoleCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::vector<ConsoleCase> ConsoleCases() {
   return {
       {"Converts", {}, "stage1.dat" + EnterKey, "stage1.dat", Success,

@@ -88,9 +88,6 @@ struct ConsoleCase {
   std::vector<std::string> outputs;  // in the program directory, besides the executable
 };
 
-// Names the case in test reports, in place of its bytes.
-void PrintTo(const ConsoleCase& c, std::ostream* os);
-
 // Alike for both builds: success, failures, the empty line, editing, the command line.
 std::vector<ConsoleCase> ConsoleCases();
 void RunConsoleCase(const ProgramKind& kind, const ConsoleCase& c);

@@ -14,6 +14,7 @@
 
 #include "console_probe_driver.h"
 #include "console_session.h"
+#include "tests/support/case_name.h"
 #include "x_display.h"
 
 namespace {
@@ -116,7 +117,7 @@ class DesktopRun {
   ConsoleProbe probe_;
 };
 
-using DesktopCase = std::tuple<StartForm, ConsoleCase>;
+using DesktopCase = std::tuple<StartForm, Named<ConsoleCase>>;
 
 class WineDesktop : public testing::TestWithParam<DesktopCase> {
  public:
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, WineDesktop,
     testing::Combine(testing::Values(StartForm::Desktop, StartForm::Terminal,
                                      StartForm::OwnHandles),
-                     testing::ValuesIn(DesktopConsoleCases())),
+                     NamedValuesIn(DesktopConsoleCases())),
     [](const testing::TestParamInfo<DesktopCase>& info) {
       return std::string(FormName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
     });

@@ -11,6 +11,7 @@
 
 #include "conversion/conversion_driver.h"
 #include "tests/faults/child_conversion.h"
+#include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
@@ -31,9 +32,7 @@ struct AccessCase {
   const char* failure;  // null: the copy stage's text
 };
 
-void PrintTo(const AccessCase& param, std::ostream* out) { *out << param.name; }
-
-class AccessFaultTest : public ::testing::TestWithParam<AccessCase> {
+class AccessFaultTest : public ::testing::TestWithParam<Named<AccessCase>> {
  protected:
   TemporaryProgramDirectory program_;
   TemporaryDirectory sources_;
@@ -81,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"EnlCannotBeOpened", true, {{"stage1.tgr", 0644}, {"stage1.enl", 0444}}, true,
                    EnlSaveFailureText},
         AccessCase{"SourceNotReadable", true, {}, false, nullptr}),
-    [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A directory that its user cannot read cannot be locked either; the
 // conversion goes on without the lock.

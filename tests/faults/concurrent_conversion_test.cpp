@@ -21,6 +21,7 @@ extern char** environ;
 #endif
 
 #include "platform/file_system.h"
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
@@ -130,8 +131,6 @@ struct Interleaving {
   bool lockHeldAtStart;     // both start while the test holds the directory's lock
 };
 
-void PrintTo(const Interleaving& param, std::ostream* out) { *out << param.name; }
-
 // Enough behind each source that copying it whole takes a while.
 constexpr std::uintmax_t TrailingBytes = std::uintmax_t{24} << 20;
 constexpr int Rounds = 4;
@@ -146,7 +145,7 @@ struct RacingSource {
   Bytes enl;
 };
 
-class ConcurrentConversionTest : public ::testing::TestWithParam<Interleaving> {
+class ConcurrentConversionTest : public ::testing::TestWithParam<Named<Interleaving>> {
  protected:
   void SetUp() override {
     for (RacingSource& racing : sources_) {
@@ -216,8 +215,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Interleaving{"SecondStartsAfter1Ms", 1, false},
                       Interleaving{"SecondStartsAfter5Ms", 5, false},
                       Interleaving{"BothWaitForAHeldLock", 0, true}),
-    [](const ::testing::TestParamInfo<Interleaving>& info) {
-      return std::string(info.param.name);
-    });
+    CaseName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
+#include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
@@ -42,9 +43,7 @@ struct PathCase {
   const char* failure;         // null: converts; "copy": the copy stage's text
 };
 
-void PrintTo(const PathCase& param, std::ostream* out) { *out << param.name; }
-
-class PathLimitTest : public ::testing::TestWithParam<PathCase> {
+class PathLimitTest : public ::testing::TestWithParam<Named<PathCase>> {
  protected:
   TemporaryDirectory root_;
   std::string directoryText_;
@@ -102,6 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"TypedPathOf264FailsTheCopyWithItsTextCut", 0, "s", 264, 0, "copy"},
         PathCase{"FullPathOf259Fits", 0, "s", 0, 259, nullptr},
         PathCase{"FullPathOf260FailsTheCopy", 0, "s", 0, 260, "copy"}),
-    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

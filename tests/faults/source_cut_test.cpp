@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
@@ -17,15 +18,13 @@ struct CutSource {
   SectionedSource source;
 };
 
-void PrintTo(const CutSource& param, std::ostream* out) { *out << param.name; }
-
 const char* SectionFailure(const SectionedSource& source, std::size_t cut) {
   if (cut < source.headerEnd) return HeaderFailureText;
   if (cut < source.mapEnd) return MapFailureText;
   return UnitsFailureText;
 }
 
-class SourceCutTest : public ::testing::TestWithParam<CutSource> {
+class SourceCutTest : public ::testing::TestWithParam<Named<CutSource>> {
  protected:
   TemporaryProgramDirectory program_;
 };
@@ -62,6 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
                   Sectioned(FullHeader(), MapSection(3, 2), UnitSection(TranslatableUnits(2, 15)))},
         CutSource{"NegativeDimensionsAndUnnamedUnits",
                   Sectioned(EmptyHeader(), MapSection(-2, -3), UnitSection(TranslatableUnits(3, 0)))}),
-    [](const ::testing::TestParamInfo<CutSource>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

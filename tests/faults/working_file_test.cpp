@@ -12,6 +12,7 @@
 
 #include "conversion/conversion_driver.h"
 #include "tests/faults/child_conversion.h"
+#include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
@@ -28,11 +29,9 @@ struct PlantedEntry {
   bool converts;
 };
 
-void PrintTo(const PlantedEntry& param, std::ostream* out) { *out << param.name; }
-
 std::string NowherePath(const std::string& secret) { return secret + ".made-through-a-link"; }
 
-class WorkingFileTest : public ::testing::TestWithParam<PlantedEntry> {
+class WorkingFileTest : public ::testing::TestWithParam<Named<PlantedEntry>> {
  protected:
   TemporaryProgramDirectory program_;
   TemporaryDirectory sources_;
@@ -111,6 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
                        return mkdir(workingFile.c_str(), 0777) == 0;
                      },
                      false}),
-    [](const ::testing::TestParamInfo<PlantedEntry>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "conversion/conversion_driver.h"
 #include "tests/faults/child_conversion.h"
+#include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
@@ -73,10 +74,8 @@ struct FullDeviceCase {
   SectionedSource source;
 };
 
-void PrintTo(const FullDeviceCase& param, std::ostream* out) { *out << param.name; }
-
 class FullDeviceTest : public WriteFaultTest,
-                       public ::testing::WithParamInterface<FullDeviceCase> {};
+                       public ::testing::WithParamInterface<Named<FullDeviceCase>> {};
 
 // Everything fits the stream's buffer, so the device refuses the bytes only
 // at the close: the close must fail the save.
@@ -114,8 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
                        FullCapacitySource()},
         FullDeviceCase{"FullCapacityEnl", "stage1.enl", EnlSaveFailureText,
                        FullCapacitySource()}),
-    [](const ::testing::TestParamInfo<FullDeviceCase>& info) {
-      return std::string(info.param.name);
-    });
+    CaseName());
 
 }  // namespace

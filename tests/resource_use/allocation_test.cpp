@@ -8,6 +8,7 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
@@ -47,9 +48,7 @@ struct AllocationCase {
   bool converts;
 };
 
-void PrintTo(const AllocationCase& param, std::ostream* out) { *out << param.name; }
-
-class AllocationTest : public ::testing::TestWithParam<AllocationCase> {
+class AllocationTest : public ::testing::TestWithParam<Named<AllocationCase>> {
  protected:
   TemporaryProgramDirectory program_;
 };
@@ -79,9 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     Conversions, AllocationTest,
     ::testing::Values(AllocationCase{"FullCapacity", FullCapacitySource(), true},
                       AllocationCase{"UnitStageFails", FullCapacitySourceCutInTheLastName(), false}),
-    [](const ::testing::TestParamInfo<AllocationCase>& info) {
-      return std::string(info.param.name);
-    });
+    CaseName());
 
 // The counting itself must see an allocation, or the test above proves nothing.
 // Kept in a volatile place, so the compiler cannot drop the allocation.
