@@ -15,25 +15,32 @@
 #include <vector>
 
 #include "console_session.h"
+#include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
+#include "tests/support/same_modes.h"
+#include "tests/support/signal_name.h"
 
 namespace {
 
 ProgramKind NativeProgram() {
-  return {TREVOK_NATIVE_EXE, "trevok2tgr", {}, {}, "", 20, 10000, 10000, true};
+  ProgramKind kind{};
+  kind.executable = TREVOK_NATIVE_EXE;
+  kind.executableName = "trevok2tgr";
+  kind.keyPauseMilliseconds = 20;
+  kind.startMilliseconds = 10000;
+  kind.stepMilliseconds = 10000;
+  kind.exactBytes = true;
+  return kind;
 }
 
-class NativeConsole : public testing::TestWithParam<ConsoleCase> {};
+class NativeConsole : public testing::TestWithParam<Named<ConsoleCase>> {};
 
 TEST_P(NativeConsole, ShowsExactTextAndLeavesFiles) {
   RunConsoleCase(NativeProgram(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, NativeConsole, testing::ValuesIn(ConsoleCases()),
-                         [](const testing::TestParamInfo<ConsoleCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Runs, NativeConsole, NamedValuesIn(ConsoleCases()), CaseName());
 
 // What only the terminal source of the native program does.
 
@@ -102,10 +109,6 @@ struct DropCase {
   std::string (*typed)(const std::string& path);
 };
 
-void PrintTo(const DropCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const DropCase DropCases[] = {
     {"SingleQuotedWithSpace", "stage 2.dat", [](const std::string& p) { return SingleQuoted(p) + " "; }},
     {"SingleQuoted", "stage 2.dat", SingleQuoted},
@@ -115,7 +118,7 @@ const DropCase DropCases[] = {
     {"BareWithSpace", "stage 2.dat", [](const std::string& p) { return p + " "; }},
 };
 
-class NativeDrop : public testing::TestWithParam<DropCase> {
+class NativeDrop : public testing::TestWithParam<Named<DropCase>> {
  protected:
   // Starts the program with the source in place; the path that the terminal types for it.
   std::string Start() {
@@ -158,10 +161,7 @@ TEST_P(NativeDrop, AByteAtATimeIsTheLiteralText) {
   program.ExpectProgramFiles({});
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, NativeDrop, testing::ValuesIn(DropCases),
-                         [](const testing::TestParamInfo<DropCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Forms, NativeDrop, NamedValuesIn(DropCases), CaseName());
 
 // The sources beside the program directory; the executable's copy in it.
 std::string PrepareRun(const RunTree& tree) {
@@ -224,10 +224,6 @@ struct ShellCase {
   std::string atFinalWait;  // all in one write
 };
 
-void PrintTo(const ShellCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const ShellCase ShellCases[] = {
     {"PasteAndBurstOverOneRead", Pasted(LeakingLines(300, "\r")), LeakingLines(300, "\r")},
     {"PasteAndBurstOverFourKilobytes", Pasted(LeakingLines(5000, "\n")), LeakingLines(5000, "\r")},
@@ -235,7 +231,7 @@ const ShellCase ShellCases[] = {
      Pasted(LeakingLines(20000, "\r"))},
 };
 
-class NativeFromShell : public testing::TestWithParam<ShellCase> {};
+class NativeFromShell : public testing::TestWithParam<Named<ShellCase>> {};
 
 // Started from an interactive shell: a paste at the prompt and a burst or
 // paste at the final wait all go to the program, none of it to the shell,
@@ -278,15 +274,7 @@ TEST_P(NativeFromShell, NothingMeantForTheProgramIsRunByTheShell) {
   EXPECT_TRUE(WaitForExit(run, 10000)) << "the shell did not exit";
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, NativeFromShell, testing::ValuesIn(ShellCases),
-                         [](const testing::TestParamInfo<ShellCase>& info) {
-                           return std::string(info.param.name);
-                         });
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
-}
+INSTANTIATE_TEST_SUITE_P(Inputs, NativeFromShell, NamedValuesIn(ShellCases), CaseName());
 
 TEST(NativeTerminal, RawWhileRunningRestoredAfterExit) {
   ProgramRun program(NativeProgram());
@@ -332,9 +320,7 @@ TEST_P(NativeStalledTerminal, AFatalSignalRestoresTheModesAndEndsThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, NativeStalledTerminal, testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
-                         });
+                         SignalName());
 
 struct HangupCase {
   const char* name;
@@ -342,7 +328,7 @@ struct HangupCase {
   int endSignal;             // 0: the program ends by itself
 };
 
-class NativeHangup : public testing::TestWithParam<HangupCase> {};
+class NativeHangup : public testing::TestWithParam<Named<HangupCase>> {};
 
 // The terminal goes while "stage1" stands typed, a file of that name lies
 // beside "stage1.dat", and outputs of their base name are already there:
@@ -375,9 +361,7 @@ TEST_P(NativeHangup, EndsTheRunAndConvertsNothing) {
 INSTANTIATE_TEST_SUITE_P(Dispositions, NativeHangup,
                          testing::Values(HangupCase{"SighupIgnored", "''", 0},
                                          HangupCase{"SighupDefault", "-", SIGHUP}),
-                         [](const testing::TestParamInfo<HangupCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // A dumb terminal shows escape sequences as garbage: it gets none, neither
 // the title nor the paste switch, and the text is the same to the byte.
@@ -397,7 +381,7 @@ struct PipedCase {
   std::string input;
 };
 
-class NativePipedInput : public testing::TestWithParam<PipedCase> {};
+class NativePipedInput : public testing::TestWithParam<Named<PipedCase>> {};
 
 // Input from a pipe is read as keys, and its end ends the line and the final
 // wait: the program converts and exits without a terminal to wait on.
@@ -420,8 +404,6 @@ TEST_P(NativePipedInput, ConvertsAndExits) {
 INSTANTIATE_TEST_SUITE_P(Inputs, NativePipedInput,
                          testing::Values(PipedCase{"LineWithNewline", "stage1.dat\n"},
                                          PipedCase{"LineWithoutNewline", "stage1.dat"}),
-                         [](const testing::TestParamInfo<PipedCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 }  // namespace

@@ -5,24 +5,28 @@
 #include <filesystem>
 
 #include "console_session.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
 ProgramKind WindowsProgram() {
-  return {TREVOK_WINDOWS_EXE,
-          "trevok2tgr.exe",
-          {TREVOK_WINE},
-          {"WINEPREFIX=" TREVOK_WINE_PREFIX, "WINEDEBUG=-all"},
-          ": build the windows preset first (make test does; or cmake --preset windows && "
-          "cmake --build --preset windows)",
-          60,
-          90000,
-          30000,
-          false};
+  ProgramKind kind{};
+  kind.executable = TREVOK_WINDOWS_EXE;
+  kind.executableName = "trevok2tgr.exe";
+  kind.runner = {TREVOK_WINE};
+  kind.environment = {"WINEPREFIX=" TREVOK_WINE_PREFIX, "WINEDEBUG=-all"};
+  kind.missingHint =
+      ": build the windows preset first (make test does; or cmake --preset windows && "
+      "cmake --build --preset windows)";
+  kind.keyPauseMilliseconds = 60;
+  kind.startMilliseconds = 90000;
+  kind.stepMilliseconds = 30000;
+  kind.exactBytes = false;
+  return kind;
 }
 
 // Wine makes its prefix on first use; that takes long, so it is done once.
-class WineConsole : public testing::TestWithParam<ConsoleCase> {
+class WineConsole : public testing::TestWithParam<Named<ConsoleCase>> {
  public:
   static void SetUpTestSuite() {
     if (fs::is_regular_file(TREVOK_WINE_PREFIX "/system.reg")) return;
@@ -41,9 +45,6 @@ TEST_P(WineConsole, ShowsTextAndLeavesFiles) {
   RunConsoleCase(WindowsProgram(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, WineConsole, testing::ValuesIn(ConsoleCases()),
-                         [](const testing::TestParamInfo<ConsoleCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Runs, WineConsole, NamedValuesIn(ConsoleCases()), CaseName());
 
 }  // namespace
