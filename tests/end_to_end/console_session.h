@@ -5,7 +5,6 @@
 // it with sequences of its own.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 

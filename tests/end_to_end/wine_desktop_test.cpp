@@ -74,7 +74,8 @@ class DesktopRun {
 
   // Use under ASSERT_NO_FATAL_FAILURE.
   void Start() {
-    ASSERT_TRUE(fs::is_regular_file(TREVOK_WINDOWS_EXE)) << TREVOK_WINDOWS_EXE << " is missing" << BuildHint;
+    ASSERT_TRUE(fs::is_regular_file(TREVOK_WINDOWS_EXE))
+        << TREVOK_WINDOWS_EXE << " is missing" << BuildHint;
     ASSERT_TRUE(fs::is_regular_file(TREVOK_CONSOLE_PROBE_EXE))
         << TREVOK_CONSOLE_PROBE_EXE << " is missing" << BuildHint;
     ASSERT_TRUE(PlaceSources(tree_));

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
-#include <ostream>
 #include <set>
 #include <string>
 #include <thread>

@@ -2,7 +2,6 @@
 // section the cut falls in, and opens no output.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "conversion/conversion_driver.h"

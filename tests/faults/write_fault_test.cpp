@@ -3,7 +3,6 @@
 // the bytes fail only when the stream flushes them at its close.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "conversion/conversion_driver.h"

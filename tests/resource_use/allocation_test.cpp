@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <new>
-#include <ostream>
 #include <string>
 
 #include "conversion/conversion_driver.h"
