@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "conversion/conversion_driver.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/sectioned_source.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace {
 
 // One step of a script: an event, or a wait that reports nothing.
@@ -119,9 +121,7 @@ struct EditorCase {
   std::string output;
 };
 
-void PrintTo(const EditorCase& c, std::ostream* os) { *os << c.name; }
-
-class PathLineEditor : public testing::TestWithParam<EditorCase> {};
+class PathLineEditor : public testing::TestWithParam<Named<EditorCase>> {};
 
 TEST_P(PathLineEditor, ReturnsTheLineAndEchoesExactly) {
   const EditorCase& c = GetParam();
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"FailedWaitsAreRetried",
                    {FailedWait(), FailedWait(), KeyDown('w'), FailedWait(), Enter()}, "w", "w"},
         EditorCase{"Line300Characters", Joined({Typed(Line300), {Enter()}}), Line300, Line300}),
-    [](const testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(PathLineEditorBytes, TakesExactlyThePrintableBytesOtherThanTheQuote) {
   for (int value = 0; value < 256; ++value) {

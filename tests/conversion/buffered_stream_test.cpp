@@ -4,8 +4,10 @@
 
 #include <string>
 
-#include "source_bytes.h"
-#include "temporary_directory.h"
+#include "tests/support/case_name.h"
+#include "tests/support/files.h"
+#include "tests/support/source_bytes.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ Bytes Counting(std::size_t size) {
 class BufferedStream : public ::testing::Test {
  protected:
   InputStream OpenSmallInput(const Bytes& content) {
-    WriteFileBytes(path_, content);
+    EXPECT_TRUE(WriteFileBytes(path_, content));
     return InputStreamOver(std::fopen(path_.c_str(), "rb"), buffer_, SmallBuffer);
   }
 
@@ -41,9 +43,7 @@ struct TakeCase {
   bool lastServed;
 };
 
-void PrintTo(const TakeCase& c, std::ostream* out) { *out << c.name; }
-
-class Take : public BufferedStream, public ::testing::WithParamInterface<TakeCase> {};
+class Take : public BufferedStream, public ::testing::WithParamInterface<Named<TakeCase>> {};
 
 // Each request that is served gets exactly the file's next bytes, wherever
 // the buffer's refills fall.
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         TakeCase{"OneByteShortAcrossARefill", 10, {7, 4}, false},
         TakeCase{"NothingLeftAfterAFullBuffer", 8, {8, 1}, false},
         TakeCase{"EmptyFile", 0, {1}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(BufferedStream, ARequestCutShortStaysCut) {
   InputStream stream = OpenSmallInput(Counting(3));

@@ -14,9 +14,11 @@
 #endif
 
 #include "conversion/records.h"
-#include "copy_failure_text.h"
-#include "source_bytes.h"
-#include "temporary_directory.h"
+#include "tests/support/case_name.h"
+#include "tests/support/copy_failure_text.h"
+#include "tests/support/files.h"
+#include "tests/support/source_bytes.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -76,12 +78,6 @@ std::vector<ExpectedEntity> FullEntityList() {
   return entities;
 }
 
-std::set<std::string> FilesIn(const fs::path& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-  return names;
-}
-
 // A fresh program directory and a separate one for sources, for each test.
 class Conversion : public ::testing::Test {
  protected:
@@ -93,7 +89,7 @@ class Conversion : public ::testing::Test {
   std::string Source(const std::string& name, const Bytes& bytes) {
     const fs::path path = sources_.path() / fs::u8path(name);
     fs::create_directories(path.parent_path());
-    WriteFileBytes(path, bytes);
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
     return path.string();
   }
 
@@ -163,9 +159,7 @@ std::vector<OutcomeCase> OutcomeCases() {
   };
 }
 
-void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
-
-class ConversionOutcome : public Conversion, public ::testing::WithParamInterface<OutcomeCase> {};
+class ConversionOutcome : public Conversion, public ::testing::WithParamInterface<Named<OutcomeCase>> {};
 
 // Run over an empty program directory and over one holding outputs of an earlier conversion.
 TEST_P(ConversionOutcome, LeavesItsTextAndDisk) {
@@ -174,8 +168,8 @@ TEST_P(ConversionOutcome, LeavesItsTextAndDisk) {
   for (const bool earlierOutputs : {false, true}) {
     SCOPED_TRACE(earlierOutputs ? "earlier outputs" : "empty program directory");
     if (earlierOutputs) {
-      WriteFileBytes(program_.path() / "stage1.tgr", EarlierTgr);
-      WriteFileBytes(program_.path() / "stage1.enl", EarlierEnl);
+      ASSERT_TRUE(WriteFileBytes(program_.path() / "stage1.tgr", EarlierTgr));
+      ASSERT_TRUE(WriteFileBytes(program_.path() / "stage1.enl", EarlierEnl));
     }
     EXPECT_EQ(ConvertFile(source.c_str()), c.text.empty());
     EXPECT_EQ(std::string(ConversionError), c.text.empty() ? EarlierError : c.text);
@@ -197,8 +191,7 @@ TEST_P(ConversionOutcome, LeavesItsTextAndDisk) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, ConversionOutcome, ::testing::ValuesIn(OutcomeCases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Stages, ConversionOutcome, NamedValuesIn(OutcomeCases()), CaseName());
 
 // The one place that spells the failure texts out; every other test uses their names.
 TEST(FailureTexts, AreWordedExactly) {
@@ -228,9 +221,7 @@ struct CopyFailureCase {
   std::string typedPath;
 };
 
-void PrintTo(const CopyFailureCase& c, std::ostream* out) { *out << c.name; }
-
-class CopyFailure : public Conversion, public ::testing::WithParamInterface<CopyFailureCase> {};
+class CopyFailure : public Conversion, public ::testing::WithParamInterface<Named<CopyFailureCase>> {};
 
 TEST_P(CopyFailure, ShowsThePathAsTyped) { ExpectCopyFailure(GetParam().typedPath); }
 
@@ -240,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyFailureCase{"format_directives", "%s%n%x%d%%.dat"},
                       CopyFailureCase{"long_229", std::string(229, 'q')},
                       CopyFailureCase{"long_230", std::string(230, 'q')}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(Conversion, MissingAbsolutePathFailsTheCopy) { ExpectCopyFailure((sources_.path() / "none.dat").string()); }
 
@@ -264,9 +255,7 @@ struct BaseNameCase {
   std::string baseName;
 };
 
-void PrintTo(const BaseNameCase& c, std::ostream* out) { *out << c.name; }
-
-class BaseNameOf : public Conversion, public ::testing::WithParamInterface<BaseNameCase> {};
+class BaseNameOf : public Conversion, public ::testing::WithParamInterface<Named<BaseNameCase>> {};
 
 TEST_P(BaseNameOf, NamesTheOutputs) {
   fs::create_directories(sources_.path() / "maps.old" / "x");
@@ -288,11 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseNameCase{"dotted_directory", "maps.old/stage1", "stage1"},
                       BaseNameCase{"dot_and_parent_elements", "maps.old/./x/../stage1.dat", "stage1"},
                       BaseNameCase{"leading_dot", ".stage1", ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(Conversion, SourceNamedLikeItsOwnOutputIsReplacedByIt) {
   const std::string source = (program_.path() / "stage1.tgr").string();
-  WriteFileBytes(source, ValidSource(3, 3, ThreeUnits));
+  ASSERT_TRUE(WriteFileBytes(source, ValidSource(3, 3, ThreeUnits)));
   ASSERT_TRUE(ConvertFile(source.c_str())) << ConversionError;
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(3, 3));
@@ -312,7 +301,7 @@ TEST_F(Conversion, ReadOnlySourceConverts) {
 TEST_F(Conversion, WorkingFileAsSourceFailsTheCopyUntouched) {
   const Bytes content = ValidSource(2, 2, ThreeUnits);
   const fs::path workingFile = program_.path() / "temp.bin";
-  WriteFileBytes(workingFile, content);
+  ASSERT_TRUE(WriteFileBytes(workingFile, content));
   const WorkingDirectoryAt program(program_.path());
   for (const std::string& typed : {workingFile.string(), std::string("temp.bin")}) {
     SCOPED_TRACE(typed);
@@ -358,7 +347,7 @@ std::string SourceOfFullLength(const TemporaryDirectory& sources, std::size_t le
   const fs::path directory = sources.path() / std::string(padding, 'd');
   fs::create_directories(directory);
   const fs::path path = directory / "stage1.dat";
-  WriteFileBytes(path, ValidSource(1, 1, {}));
+  EXPECT_TRUE(WriteFileBytes(path, ValidSource(1, 1, {})));
   return path.string();
 }
 
@@ -391,7 +380,9 @@ TEST_F(Conversion, OutputThatCannotOpenFailsItsSave) {
     // A directory where the output belongs: it cannot be opened for writing.
     fs::create_directory(program.path() / c.blockedName);
     const bool tgrBlocked = std::string(c.blockedName) == "stage1.tgr";
-    if (tgrBlocked) WriteFileBytes(program.path() / "stage1.enl", EarlierEnl);
+    if (tgrBlocked) {
+      ASSERT_TRUE(WriteFileBytes(program.path() / "stage1.enl", EarlierEnl));
+    }
     EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str()));
     EXPECT_EQ(std::string(ConversionError), c.text);
     EXPECT_EQ(FilesIn(program.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));

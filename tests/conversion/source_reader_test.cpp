@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "source_bytes.h"
-#include "temporary_directory.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/case_name.h"
+#include "tests/support/files.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/source_bytes.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ class SourceFile {
 
   ReadOutcome Read(const Bytes& bytes) {
     const fs::path path = directory_.path() / "source.bin";
-    WriteFileBytes(path, bytes);
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
     SourceReader reader{OpenInputStream(path.string().c_str())};
     if (reader.stream.file == nullptr) ADD_FAILURE() << "cannot open " << path;
     const ReadOutcome outcome = ReadAll(reader);
@@ -48,7 +50,7 @@ class SourceFile {
   // The same, with the stream's buffer only capacity bytes long.
   ReadOutcome ReadThroughBuffer(const Bytes& bytes, std::size_t capacity) {
     const fs::path path = directory_.path() / "source.bin";
-    WriteFileBytes(path, bytes);
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
     std::vector<uint8_t> buffer(capacity);
     SourceReader reader{
         InputStreamOver(std::fopen(path.string().c_str(), "rb"), buffer.data(), capacity)};
@@ -183,17 +185,14 @@ std::vector<ReaderCase> ReaderCases() {
   return cases;
 }
 
-void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.name; }
-
-class ReaderOutcome : public ::testing::TestWithParam<ReaderCase> {};
+class ReaderOutcome : public ::testing::TestWithParam<Named<ReaderCase>> {};
 
 TEST_P(ReaderOutcome, IsTheSectionsOwn) {
   SourceFile source;
   EXPECT_EQ(OutcomeName(source.Read(GetParam().bytes)), std::string(OutcomeName(GetParam().outcome)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderOutcome, ::testing::ValuesIn(ReaderCases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderOutcome, NamedValuesIn(ReaderCases()), CaseName());
 
 TEST(SourceReader, HeaderLengthBytesFrom0x80AreEmptyTexts) {
   for (int text = 1; text <= 6; ++text) {

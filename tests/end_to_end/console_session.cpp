@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <filesystem>
+#include <set>
 #include <utility>
 
 #include "screen_model.h"
-#include "tests/conversion/copy_failure_text.h"
+#include "tests/support/copy_failure_text.h"
+#include "tests/support/files.h"
 
 const std::string Success = "File converted successfully!";
 const std::string EnterKey = "\r";
@@ -55,35 +57,30 @@ std::string OnTerminal(const std::string& text) {
 
 void ExpectProgramFiles(const RunTree& tree, const std::string& executableName,
                         std::vector<std::string> names) {
-  names.push_back(executableName);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(DirectoryEntries(tree.program), names);
+  std::set<std::string> expected(names.begin(), names.end());
+  expected.insert(executableName);
+  EXPECT_EQ(FilesIn(tree.program), expected);
 }
 
 void ExpectConvertedFiles(const RunTree& tree, const std::string& baseName) {
-  std::string bytes;
-  ASSERT_TRUE(ReadFileBytes(tree.program + "/" + baseName + ".tgr", bytes));
-  EXPECT_EQ(bytes, ExpectedTgr);
-  ASSERT_TRUE(ReadFileBytes(tree.program + "/" + baseName + ".enl", bytes));
-  EXPECT_EQ(bytes, ExpectedEnl);
+  EXPECT_EQ(ReadFileBytes<std::string>(tree.program + "/" + baseName + ".tgr"), ExpectedTgr);
+  EXPECT_EQ(ReadFileBytes<std::string>(tree.program + "/" + baseName + ".enl"), ExpectedEnl);
 }
 
 bool PlaceSources(const RunTree& tree) {
   return WriteFileBytes(tree.work + "/stage1.dat", ValidSource) &&
          WriteFileBytes(tree.work + "/broken.dat", CorruptedSource) &&
-         MakeDirectory(tree.work + "/maps dir") &&
+         fs::create_directory(tree.work + "/maps dir") &&
          WriteFileBytes(tree.work + "/maps dir/stage 2.dat", ValidSource);
 }
 
 ProgramRun::~ProgramRun() {
   FinishRun(run_);
-  RemoveRunTree(tree_);
 }
 
 void ProgramRun::Start(const std::vector<std::string>& arguments) {
-  ASSERT_TRUE(FileExists(kind_.executable))
+  ASSERT_TRUE(fs::is_regular_file(kind_.executable))
       << kind_.executable << " is missing" << kind_.missingHint;
-  ASSERT_TRUE(MakeRunTree(tree_));
   ASSERT_TRUE(PlaceSources(tree_));
   const std::string copy = tree_.program + "/" + kind_.executableName;
   ASSERT_TRUE(CopyExecutable(kind_.executable, copy));
@@ -152,10 +149,6 @@ std::string ProgramRun::Shown() {
   return kind_.exactBytes ? testing::PrintToString(run_.output) : RenderScreen(run_.output).text;
 }
 
-void PrintTo(const ConsoleCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::vector<ConsoleCase> ConsoleCases() {
   return {
       {"Converts", {}, "stage1.dat" + EnterKey, "stage1.dat", Success,
@@ -191,7 +184,6 @@ void ExpectCaseFiles(const RunTree& tree, const std::string& executableName, con
     const std::string& output = c.outputs[0];
     ExpectConvertedFiles(tree, output.substr(0, output.rfind('.')));
   }
-  std::string source;
-  ASSERT_TRUE(ReadFileBytes(tree.work + "/stage1.dat", source));
-  EXPECT_EQ(source, ValidSource) << "the source was changed";
+  EXPECT_EQ(ReadFileBytes<std::string>(tree.work + "/stage1.dat"), ValidSource)
+      << "the source was changed";
 }

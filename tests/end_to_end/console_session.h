@@ -5,7 +5,6 @@
 // it with sequences of its own.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,9 +86,6 @@ struct ConsoleCase {
   std::string outcome;
   std::vector<std::string> outputs;  // in the program directory, besides the executable
 };
-
-// Names the case in test reports, in place of its bytes.
-void PrintTo(const ConsoleCase& c, std::ostream* os);
 
 // Alike for both builds: success, failures, the empty line, editing, the command line.
 std::vector<ConsoleCase> ConsoleCases();

@@ -9,28 +9,38 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "console_session.h"
-#include "tests/conversion/copy_failure_text.h"
+#include "tests/support/case_name.h"
+#include "tests/support/copy_failure_text.h"
+#include "tests/support/files.h"
+#include "tests/support/same_modes.h"
+#include "tests/support/signal_name.h"
 
 namespace {
 
 ProgramKind NativeProgram() {
-  return {TREVOK_NATIVE_EXE, "trevok2tgr", {}, {}, "", 20, 10000, 10000, true};
+  ProgramKind kind{};
+  kind.executable = TREVOK_NATIVE_EXE;
+  kind.executableName = "trevok2tgr";
+  kind.keyPauseMilliseconds = 20;
+  kind.startMilliseconds = 10000;
+  kind.stepMilliseconds = 10000;
+  kind.exactBytes = true;
+  return kind;
 }
 
-class NativeConsole : public testing::TestWithParam<ConsoleCase> {};
+class NativeConsole : public testing::TestWithParam<Named<ConsoleCase>> {};
 
 TEST_P(NativeConsole, ShowsExactTextAndLeavesFiles) {
   RunConsoleCase(NativeProgram(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, NativeConsole, testing::ValuesIn(ConsoleCases()),
-                         [](const testing::TestParamInfo<ConsoleCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Runs, NativeConsole, NamedValuesIn(ConsoleCases()), CaseName());
 
 // What only the terminal source of the native program does.
 
@@ -38,7 +48,7 @@ TEST(NativeTerminal, PastedQuotedPathIsConverted) {
   ProgramRun program(NativeProgram());
   ASSERT_NO_FATAL_FAILURE(program.Start());
   const std::string directory = program.Tree().work + "/dir with space";
-  ASSERT_TRUE(MakeDirectory(directory));
+  ASSERT_TRUE(fs::create_directory(directory));
   ASSERT_TRUE(WriteFileBytes(directory + "/stage 2.dat", ValidSource));
   const std::string path = directory + "/stage 2.dat";
   program.PasteBytes("\x1b[200~'" + path + "' \x1b[201~");
@@ -99,10 +109,6 @@ struct DropCase {
   std::string (*typed)(const std::string& path);
 };
 
-void PrintTo(const DropCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const DropCase DropCases[] = {
     {"SingleQuotedWithSpace", "stage 2.dat", [](const std::string& p) { return SingleQuoted(p) + " "; }},
     {"SingleQuoted", "stage 2.dat", SingleQuoted},
@@ -112,13 +118,13 @@ const DropCase DropCases[] = {
     {"BareWithSpace", "stage 2.dat", [](const std::string& p) { return p + " "; }},
 };
 
-class NativeDrop : public testing::TestWithParam<DropCase> {
+class NativeDrop : public testing::TestWithParam<Named<DropCase>> {
  protected:
   // Starts the program with the source in place; the path that the terminal types for it.
   std::string Start() {
     EXPECT_NO_FATAL_FAILURE(program.Start());
     const std::string directory = program.Tree().work + "/My Maps";
-    EXPECT_TRUE(MakeDirectory(directory));
+    EXPECT_TRUE(fs::create_directory(directory));
     const std::string path = directory + "/" + GetParam().fileName;
     EXPECT_TRUE(WriteFileBytes(path, ValidSource));
     return path;
@@ -155,20 +161,12 @@ TEST_P(NativeDrop, AByteAtATimeIsTheLiteralText) {
   program.ExpectProgramFiles({});
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, NativeDrop, testing::ValuesIn(DropCases),
-                         [](const testing::TestParamInfo<DropCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Forms, NativeDrop, NamedValuesIn(DropCases), CaseName());
 
-struct ScopedTree {
-  RunTree tree;
-  ~ScopedTree() { RemoveRunTree(tree); }
-};
-
-// A program directory with the sources beside it; the executable's copy.
-std::string PrepareRun(ScopedTree& scoped) {
-  if (!MakeRunTree(scoped.tree) || !PlaceSources(scoped.tree)) return "";
-  const std::string copy = scoped.tree.program + "/trevok2tgr";
+// The sources beside the program directory; the executable's copy in it.
+std::string PrepareRun(const RunTree& tree) {
+  if (!PlaceSources(tree)) return "";
+  const std::string copy = tree.program + "/trevok2tgr";
   return CopyExecutable(TREVOK_NATIVE_EXE, copy) ? copy : "";
 }
 
@@ -179,17 +177,17 @@ struct ScopedTerminal {
 
 // Keys typed before the prompt shows, an Enter among them, reach the editor as typed.
 TEST(NativeTerminal, PathAndEnterTypedAheadAreTyped) {
-  ScopedTree scoped;
-  const std::string copy = PrepareRun(scoped);
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
   ASSERT_FALSE(copy.empty());
   ScopedTerminal terminal;
-  ASSERT_TRUE(StartInTerminal(Launch{{copy}, {}, scoped.tree.work}, terminal.run));
+  ASSERT_TRUE(StartInTerminal(Launch{{copy}, {}, tree.work}, terminal.run));
   Paste(terminal.run, "stage1.dat" + EnterKey);
   ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(terminal.run));
   EXPECT_NE(terminal.run.output.find(">stage1.dat\r\n" + Success), std::string::npos)
       << testing::PrintToString(terminal.run.output);
-  EXPECT_EQ(DirectoryEntries(scoped.tree.program),
-            (std::vector<std::string>{"stage1.enl", "stage1.tgr", "trevok2tgr"}));
+  EXPECT_EQ(FilesIn(tree.program),
+            (std::set<std::string>{"stage1.enl", "stage1.tgr", "trevok2tgr"}));
 }
 
 // Collects output until the text shows after the first `from` bytes.
@@ -226,10 +224,6 @@ struct ShellCase {
   std::string atFinalWait;  // all in one write
 };
 
-void PrintTo(const ShellCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const ShellCase ShellCases[] = {
     {"PasteAndBurstOverOneRead", Pasted(LeakingLines(300, "\r")), LeakingLines(300, "\r")},
     {"PasteAndBurstOverFourKilobytes", Pasted(LeakingLines(5000, "\n")), LeakingLines(5000, "\r")},
@@ -237,20 +231,20 @@ const ShellCase ShellCases[] = {
      Pasted(LeakingLines(20000, "\r"))},
 };
 
-class NativeFromShell : public testing::TestWithParam<ShellCase> {};
+class NativeFromShell : public testing::TestWithParam<Named<ShellCase>> {};
 
 // Started from an interactive shell: a paste at the prompt and a burst or
 // paste at the final wait all go to the program, none of it to the shell,
 // which afterwards runs what is typed to it.
 TEST_P(NativeFromShell, NothingMeantForTheProgramIsRunByTheShell) {
-  ScopedTree scoped;
-  const std::string copy = PrepareRun(scoped);
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
   ASSERT_FALSE(copy.empty());
   ScopedTerminal terminal;
   TerminalRun& run = terminal.run;
   const Launch shell{{"/bin/bash", "--norc", "--noprofile", "-i"},
                      {"PS1=shell$ ", "HISTFILE=/dev/null", "INPUTRC=/dev/null", "TERM=xterm"},
-                     scoped.tree.work};
+                     tree.work};
   ASSERT_TRUE(StartInTerminal(shell, run));
   ASSERT_TRUE(ReadUntil(run, "shell$ ", 10000)) << Shown(run.output);
   Paste(run, "'" + copy + "'\r");
@@ -280,15 +274,7 @@ TEST_P(NativeFromShell, NothingMeantForTheProgramIsRunByTheShell) {
   EXPECT_TRUE(WaitForExit(run, 10000)) << "the shell did not exit";
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, NativeFromShell, testing::ValuesIn(ShellCases),
-                         [](const testing::TestParamInfo<ShellCase>& info) {
-                           return std::string(info.param.name);
-                         });
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
-}
+INSTANTIATE_TEST_SUITE_P(Inputs, NativeFromShell, NamedValuesIn(ShellCases), CaseName());
 
 TEST(NativeTerminal, RawWhileRunningRestoredAfterExit) {
   ProgramRun program(NativeProgram());
@@ -334,9 +320,7 @@ TEST_P(NativeStalledTerminal, AFatalSignalRestoresTheModesAndEndsThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, NativeStalledTerminal, testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
-                         });
+                         SignalName());
 
 struct HangupCase {
   const char* name;
@@ -344,7 +328,7 @@ struct HangupCase {
   int endSignal;             // 0: the program ends by itself
 };
 
-class NativeHangup : public testing::TestWithParam<HangupCase> {};
+class NativeHangup : public testing::TestWithParam<Named<HangupCase>> {};
 
 // The terminal goes while "stage1" stands typed, a file of that name lies
 // beside "stage1.dat", and outputs of their base name are already there:
@@ -369,18 +353,15 @@ TEST_P(NativeHangup, EndsTheRunAndConvertsNothing) {
   }
   program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
   for (const char* output : {"/stage1.tgr", "/stage1.enl"}) {
-    std::string bytes;
-    ASSERT_TRUE(ReadFileBytes(program.Tree().program + output, bytes));
-    EXPECT_EQ(bytes, before) << output << " was replaced";
+    EXPECT_EQ(ReadFileBytes<std::string>(program.Tree().program + output), before)
+        << output << " was replaced";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dispositions, NativeHangup,
                          testing::Values(HangupCase{"SighupIgnored", "''", 0},
                                          HangupCase{"SighupDefault", "-", SIGHUP}),
-                         [](const testing::TestParamInfo<HangupCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // A dumb terminal shows escape sequences as garbage: it gets none, neither
 // the title nor the paste switch, and the text is the same to the byte.
@@ -400,20 +381,14 @@ struct PipedCase {
   std::string input;
 };
 
-class NativePipedInput : public testing::TestWithParam<PipedCase> {};
+class NativePipedInput : public testing::TestWithParam<Named<PipedCase>> {};
 
 // Input from a pipe is read as keys, and its end ends the line and the final
 // wait: the program converts and exits without a terminal to wait on.
 TEST_P(NativePipedInput, ConvertsAndExits) {
-  struct ScopedTree {
-    RunTree tree;
-    ~ScopedTree() { RemoveRunTree(tree); }
-  } scoped;
-  const RunTree& tree = scoped.tree;
-  ASSERT_TRUE(MakeRunTree(scoped.tree));
-  ASSERT_TRUE(PlaceSources(tree));
-  const std::string copy = tree.program + "/trevok2tgr";
-  ASSERT_TRUE(CopyExecutable(TREVOK_NATIVE_EXE, copy));
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
+  ASSERT_FALSE(copy.empty());
   Launch launch;
   launch.arguments = {copy};
   launch.workingDirectory = tree.work;
@@ -422,15 +397,13 @@ TEST_P(NativePipedInput, ConvertsAndExits) {
   EXPECT_TRUE(ended) << "did not end on the end of its input; wrote:\n" << run.output;
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.output, ConsoleText("stage1.dat", Success));
-  EXPECT_EQ(DirectoryEntries(tree.program),
-            (std::vector<std::string>{"stage1.enl", "stage1.tgr", "trevok2tgr"}));
+  EXPECT_EQ(FilesIn(tree.program),
+            (std::set<std::string>{"stage1.enl", "stage1.tgr", "trevok2tgr"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, NativePipedInput,
                          testing::Values(PipedCase{"LineWithNewline", "stage1.dat\n"},
                                          PipedCase{"LineWithoutNewline", "stage1.dat"}),
-                         [](const testing::TestParamInfo<PipedCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 }  // namespace

@@ -1,24 +1,19 @@
 // A fresh temporary tree per run: the program directory that receives a copy
 // of the executable (its outputs land beside it) and a working directory that
-// holds the sources the user types.
+// holds the sources the user types. Removed with all it holds at its end.
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "tests/support/temporary_directory.h"
 
 struct RunTree {
-  std::string root;
+  RunTree();
+
+  TemporaryDirectory root;
   std::string program;  // the executable's directory
   std::string work;     // the program's working directory
 };
 
-bool MakeRunTree(RunTree& tree);
-void RemoveRunTree(const RunTree& tree);
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes);
-bool ReadFileBytes(const std::string& path, std::string& bytes);
-bool MakeDirectory(const std::string& path);
+// Copies the executable at from to to, runnable there.
 bool CopyExecutable(const std::string& from, const std::string& to);
-bool FileExists(const std::string& path);
-// The names in a directory, sorted, without "." and "..".
-std::vector<std::string> DirectoryEntries(const std::string& path);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -13,6 +14,7 @@
 
 #include "console_probe_driver.h"
 #include "console_session.h"
+#include "tests/support/case_name.h"
 #include "x_display.h"
 
 namespace {
@@ -66,17 +68,16 @@ class DesktopRun {
   ~DesktopRun() {
     if (!probe_.program.empty()) EndProgram(probe_);
     FinishRun(terminal_);
-    RemoveRunTree(tree_);
   }
   DesktopRun(const DesktopRun&) = delete;
   DesktopRun& operator=(const DesktopRun&) = delete;
 
   // Use under ASSERT_NO_FATAL_FAILURE.
   void Start() {
-    ASSERT_TRUE(FileExists(TREVOK_WINDOWS_EXE)) << TREVOK_WINDOWS_EXE << " is missing" << BuildHint;
-    ASSERT_TRUE(FileExists(TREVOK_CONSOLE_PROBE_EXE))
+    ASSERT_TRUE(fs::is_regular_file(TREVOK_WINDOWS_EXE))
+        << TREVOK_WINDOWS_EXE << " is missing" << BuildHint;
+    ASSERT_TRUE(fs::is_regular_file(TREVOK_CONSOLE_PROBE_EXE))
         << TREVOK_CONSOLE_PROBE_EXE << " is missing" << BuildHint;
-    ASSERT_TRUE(MakeRunTree(tree_));
     ASSERT_TRUE(PlaceSources(tree_));
     const std::string copy = tree_.program + "/" + ExecutableName;
     ASSERT_TRUE(CopyExecutable(TREVOK_WINDOWS_EXE, copy));
@@ -117,7 +118,7 @@ class DesktopRun {
   ConsoleProbe probe_;
 };
 
-using DesktopCase = std::tuple<StartForm, ConsoleCase>;
+using DesktopCase = std::tuple<StartForm, Named<ConsoleCase>>;
 
 class WineDesktop : public testing::TestWithParam<DesktopCase> {
  public:
@@ -126,7 +127,7 @@ class WineDesktop : public testing::TestWithParam<DesktopCase> {
   static void SetUpTestSuite() {
     if (!StartXDisplay(Display, 10000)) return;
     StopWine();
-    if (FileExists(TREVOK_WINE_DESKTOP_PREFIX "/system.reg")) return;
+    if (fs::is_regular_file(TREVOK_WINE_DESKTOP_PREFIX "/system.reg")) return;
     Launch boot;
     boot.arguments = {TREVOK_WINE, "wineboot", "-i"};
     boot.environment = WineEnvironment();
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, WineDesktop,
     testing::Combine(testing::Values(StartForm::Desktop, StartForm::Terminal,
                                      StartForm::OwnHandles),
-                     testing::ValuesIn(DesktopConsoleCases())),
+                     NamedValuesIn(DesktopConsoleCases())),
     [](const testing::TestParamInfo<DesktopCase>& info) {
       return std::string(FormName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
     });

@@ -2,29 +2,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "console_session.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
 ProgramKind WindowsProgram() {
-  return {TREVOK_WINDOWS_EXE,
-          "trevok2tgr.exe",
-          {TREVOK_WINE},
-          {"WINEPREFIX=" TREVOK_WINE_PREFIX, "WINEDEBUG=-all"},
-          ": build the windows preset first (make test does; or cmake --preset windows && "
-          "cmake --build --preset windows)",
-          60,
-          90000,
-          30000,
-          false};
+  ProgramKind kind{};
+  kind.executable = TREVOK_WINDOWS_EXE;
+  kind.executableName = "trevok2tgr.exe";
+  kind.runner = {TREVOK_WINE};
+  kind.environment = {"WINEPREFIX=" TREVOK_WINE_PREFIX, "WINEDEBUG=-all"};
+  kind.missingHint =
+      ": build the windows preset first (make test does; or cmake --preset windows && "
+      "cmake --build --preset windows)";
+  kind.keyPauseMilliseconds = 60;
+  kind.startMilliseconds = 90000;
+  kind.stepMilliseconds = 30000;
+  kind.exactBytes = false;
+  return kind;
 }
 
 // Wine makes its prefix on first use; that takes long, so it is done once.
-class WineConsole : public testing::TestWithParam<ConsoleCase> {
+class WineConsole : public testing::TestWithParam<Named<ConsoleCase>> {
  public:
   static void SetUpTestSuite() {
-    if (FileExists(TREVOK_WINE_PREFIX "/system.reg")) return;
+    if (fs::is_regular_file(TREVOK_WINE_PREFIX "/system.reg")) return;
     Launch boot;
     boot.arguments = {TREVOK_WINE, "wineboot", "-i"};
     boot.environment = WindowsProgram().environment;
@@ -36,13 +41,10 @@ class WineConsole : public testing::TestWithParam<ConsoleCase> {
 };
 
 TEST_P(WineConsole, ShowsTextAndLeavesFiles) {
-  ASSERT_TRUE(FileExists(TREVOK_WINE)) << TREVOK_WINE << " is missing: install wine64";
+  ASSERT_TRUE(fs::is_regular_file(TREVOK_WINE)) << TREVOK_WINE << " is missing: install wine64";
   RunConsoleCase(WindowsProgram(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, WineConsole, testing::ValuesIn(ConsoleCases()),
-                         [](const testing::TestParamInfo<ConsoleCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Runs, WineConsole, NamedValuesIn(ConsoleCases()), CaseName());
 
 }  // namespace

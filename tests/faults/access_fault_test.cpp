@@ -4,16 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "conversion/conversion_driver.h"
-#include "tests/conversion/copy_failure_text.h"
-#include "tests/conversion/temporary_directory.h"
 #include "tests/faults/child_conversion.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/case_name.h"
+#include "tests/support/copy_failure_text.h"
+#include "tests/support/files.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ struct AccessCase {
   const char* failure;  // null: the copy stage's text
 };
 
-void PrintTo(const AccessCase& param, std::ostream* out) { *out << param.name; }
-
-class AccessFaultTest : public ::testing::TestWithParam<AccessCase> {
+class AccessFaultTest : public ::testing::TestWithParam<Named<AccessCase>> {
  protected:
   TemporaryProgramDirectory program_;
   TemporaryDirectory sources_;
@@ -43,10 +42,10 @@ TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(2, 2), UnitSection(TranslatableUnits(2, 3)));
   const std::string sourcePath = sources_ / "stage1.dat";
-  WriteFileBytes(sourcePath, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath, source.bytes));
   ASSERT_TRUE(GiveToUnprivilegedUser(sourcePath, access.sourceReadable ? 0644 : 0000));
   for (const FileOfTheUser& file : access.filesOfTheUser) {
-    WriteFileBytes(program_ / file.name, {});
+    ASSERT_TRUE(WriteFileBytes(program_ / file.name, Bytes{}));
     ASSERT_TRUE(GiveToUnprivilegedUser(program_ / file.name, file.mode));
   }
   ASSERT_TRUE(
@@ -61,15 +60,9 @@ TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
                                   : CopyFailureText(sourcePath);
   EXPECT_EQ(outcome.error, failure);
   // Nothing new appears, and the user's TGR file is complete when only the ENL failed.
-  std::vector<std::string> expected;
-  for (const FileOfTheUser& file : access.filesOfTheUser) expected.push_back(file.name);
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(program_.path())) {
-    found.push_back(entry.path().filename().string());
-  }
-  std::sort(expected.begin(), expected.end());
-  std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, expected);
+  std::set<std::string> expected;
+  for (const FileOfTheUser& file : access.filesOfTheUser) expected.insert(file.name);
+  EXPECT_EQ(FilesIn(program_.path()), expected);
   if (failure == EnlSaveFailureText) {
     EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), TgrOf(source));
   }
@@ -86,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"EnlCannotBeOpened", true, {{"stage1.tgr", 0644}, {"stage1.enl", 0444}}, true,
                    EnlSaveFailureText},
         AccessCase{"SourceNotReadable", true, {}, false, nullptr}),
-    [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A directory that its user cannot read cannot be locked either; the
 // conversion goes on without the lock.
@@ -96,7 +89,7 @@ TEST(UnreadableProgramDirectory, ConvertsWithoutTheLock) {
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(3, 1), UnitSection(TranslatableUnits(2, 4)));
   const std::string sourcePath = sources / "stage1.dat";
-  WriteFileBytes(sourcePath, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath, source.bytes));
   ASSERT_TRUE(GiveToUnprivilegedUser(sourcePath, 0644));
   ASSERT_TRUE(GiveToUnprivilegedUser(program.text(), 0333));
 

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
-#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,8 +20,10 @@ extern char** environ;
 #endif
 
 #include "platform/file_system.h"
-#include "tests/conversion/temporary_directory.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/case_name.h"
+#include "tests/support/files.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -119,14 +120,6 @@ std::string AnotherSpellingOf(const std::string& directory) {
 #endif
 }
 
-std::set<std::string> FilesIn(const fs::path& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 void Pause(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
@@ -136,8 +129,6 @@ struct Interleaving {
   int secondStartsAfterMs;  // after the first was started
   bool lockHeldAtStart;     // both start while the test holds the directory's lock
 };
-
-void PrintTo(const Interleaving& param, std::ostream* out) { *out << param.name; }
 
 // Enough behind each source that copying it whole takes a while.
 constexpr std::uintmax_t TrailingBytes = std::uintmax_t{24} << 20;
@@ -153,12 +144,12 @@ struct RacingSource {
   Bytes enl;
 };
 
-class ConcurrentConversionTest : public ::testing::TestWithParam<Interleaving> {
+class ConcurrentConversionTest : public ::testing::TestWithParam<Named<Interleaving>> {
  protected:
   void SetUp() override {
     for (RacingSource& racing : sources_) {
       racing.path = sources_directory_ / (racing.baseName + ".dat");
-      WriteFileBytes(racing.path, racing.source.bytes);
+      ASSERT_TRUE(WriteFileBytes(racing.path, racing.source.bytes));
       ASSERT_TRUE(ConvertFile(racing.path.c_str())) << ConversionError;
       racing.tgr = ReadFileBytes(alone_ / (racing.baseName + ".tgr"));
       racing.enl = ReadFileBytes(alone_ / (racing.baseName + ".enl"));
@@ -223,8 +214,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Interleaving{"SecondStartsAfter1Ms", 1, false},
                       Interleaving{"SecondStartsAfter5Ms", 5, false},
                       Interleaving{"BothWaitForAHeldLock", 0, true}),
-    [](const ::testing::TestParamInfo<Interleaving>& info) {
-      return std::string(info.param.name);
-    });
+    CaseName());
 
 }  // namespace

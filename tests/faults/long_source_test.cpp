@@ -6,9 +6,10 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
-#include "tests/conversion/temporary_directory.h"
 #include "tests/faults/child_conversion.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/files.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class LongSourceTest : public ::testing::Test {
 
 TEST_F(LongSourceTest, FourGigabytesBehindTheLongestSourceAreNeverCopied) {
   const std::string sourcePath = sources_ / "stage1.dat";
-  WriteFileBytes(sourcePath, longest_.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath, longest_.bytes));
   ASSERT_TRUE(ConvertFile(sourcePath.c_str())) << ConversionError;
   const Bytes tgr = ReadFileBytes(program_ / "stage1.tgr");
   const Bytes enl = ReadFileBytes(program_ / "stage1.enl");

@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
+#include <set>
 #include <string>
 
 #include "conversion/conversion_driver.h"
-#include "tests/conversion/copy_failure_text.h"
-#include "tests/conversion/temporary_directory.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/case_name.h"
+#include "tests/support/copy_failure_text.h"
+#include "tests/support/files.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -40,9 +42,7 @@ struct PathCase {
   const char* failure;         // null: converts; "copy": the copy stage's text
 };
 
-void PrintTo(const PathCase& param, std::ostream* out) { *out << param.name; }
-
-class PathLimitTest : public ::testing::TestWithParam<PathCase> {
+class PathLimitTest : public ::testing::TestWithParam<Named<PathCase>> {
  protected:
   TemporaryDirectory root_;
   std::string directoryText_;
@@ -68,19 +68,15 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
   }
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(3, 3), UnitSection(TranslatableUnits(2, 4)));
-  WriteFileBytes(sourceDirectory + "/" + fileName, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourceDirectory + "/" + fileName, source.bytes));
 
   const bool converted = ConvertFile(typedPath.c_str());
 
-  std::vector<std::string> made;
-  for (const auto& entry : fs::directory_iterator(directoryText_)) {
-    made.push_back(entry.path().filename().string());
-  }
-  std::sort(made.begin(), made.end());
+  const std::set<std::string> made = FilesIn(directoryText_);
   if (limit.failure == nullptr) {
     ASSERT_TRUE(converted) << ConversionError;
     const std::string base = limit.baseName;
-    EXPECT_EQ(made, (std::vector<std::string>{base + ".enl", base + ".tgr"}));
+    EXPECT_EQ(made, (std::set<std::string>{base + ".enl", base + ".tgr"}));
     EXPECT_EQ(ReadFileBytes(directoryText_ + "/" + base + ".tgr"), TgrOf(source));
     return;
   }
@@ -88,7 +84,7 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
   const std::string failure =
       std::string(limit.failure) == "copy" ? CopyFailure(typedPath) : limit.failure;
   EXPECT_EQ(ConversionError, failure);
-  EXPECT_TRUE(made.empty()) << "made " << made.size() << " files, " << made.front();
+  EXPECT_TRUE(made.empty()) << "made " << testing::PrintToString(made);
 }
 
 // The working file's path is the directory, a separator and "temp.bin"; an
@@ -104,6 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"TypedPathOf264FailsTheCopyWithItsTextCut", 0, "s", 264, 0, "copy"},
         PathCase{"FullPathOf259Fits", 0, "s", 0, 259, nullptr},
         PathCase{"FullPathOf260FailsTheCopy", 0, "s", 0, 260, "copy"}),
-    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

@@ -2,12 +2,13 @@
 // section the cut falls in, and opens no output.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "conversion/conversion_driver.h"
-#include "tests/conversion/temporary_directory.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/case_name.h"
+#include "tests/support/files.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -16,15 +17,13 @@ struct CutSource {
   SectionedSource source;
 };
 
-void PrintTo(const CutSource& param, std::ostream* out) { *out << param.name; }
-
 const char* SectionFailure(const SectionedSource& source, std::size_t cut) {
   if (cut < source.headerEnd) return HeaderFailureText;
   if (cut < source.mapEnd) return MapFailureText;
   return UnitsFailureText;
 }
 
-class SourceCutTest : public ::testing::TestWithParam<CutSource> {
+class SourceCutTest : public ::testing::TestWithParam<Named<CutSource>> {
  protected:
   TemporaryProgramDirectory program_;
 };
@@ -34,14 +33,15 @@ TEST_P(SourceCutTest, EveryPrefixFailsInItsSectionAndOpensNoOutput) {
   const std::string sourcePath = program_ / "cut.dat";
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
-  WriteFileBytes(sourcePath, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath, source.bytes));
   ASSERT_TRUE(ConvertFile(sourcePath.c_str())) << "the whole source must convert: " << ConversionError;
 
   for (std::size_t cut = 0; cut < source.bytes.size(); ++cut) {
     SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
-    WriteFileBytes(program_ / "cut.tgr", earlier);
-    WriteFileBytes(program_ / "cut.enl", earlier);
-    WriteFileBytes(sourcePath, Bytes(source.bytes.begin(), source.bytes.begin() + cut));
+    ASSERT_TRUE(WriteFileBytes(program_ / "cut.tgr", earlier));
+    ASSERT_TRUE(WriteFileBytes(program_ / "cut.enl", earlier));
+    const Bytes cutSource(source.bytes.begin(), source.bytes.begin() + cut);
+    ASSERT_TRUE(WriteFileBytes(sourcePath, cutSource));
 
     EXPECT_FALSE(ConvertFile(sourcePath.c_str()));
     EXPECT_STREQ(ConversionError, SectionFailure(source, cut));
@@ -60,6 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
                   Sectioned(FullHeader(), MapSection(3, 2), UnitSection(TranslatableUnits(2, 15)))},
         CutSource{"NegativeDimensionsAndUnnamedUnits",
                   Sectioned(EmptyHeader(), MapSection(-2, -3), UnitSection(TranslatableUnits(3, 0)))}),
-    [](const ::testing::TestParamInfo<CutSource>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

@@ -6,15 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ostream>
 #include <set>
 #include <string>
 
 #include "conversion/conversion_driver.h"
-#include "tests/conversion/copy_failure_text.h"
-#include "tests/conversion/temporary_directory.h"
 #include "tests/faults/child_conversion.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/case_name.h"
+#include "tests/support/copy_failure_text.h"
+#include "tests/support/files.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -27,19 +28,9 @@ struct PlantedEntry {
   bool converts;
 };
 
-void PrintTo(const PlantedEntry& param, std::ostream* out) { *out << param.name; }
-
 std::string NowherePath(const std::string& secret) { return secret + ".made-through-a-link"; }
 
-std::set<std::string> FilesIn(const fs::path& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-class WorkingFileTest : public ::testing::TestWithParam<PlantedEntry> {
+class WorkingFileTest : public ::testing::TestWithParam<Named<PlantedEntry>> {
  protected:
   TemporaryProgramDirectory program_;
   TemporaryDirectory sources_;
@@ -51,10 +42,10 @@ TEST_P(WorkingFileTest, IsMadeAfreshNeverFollowed) {
   const SectionedSource source =
       Sectioned(FullHeader(), MapSection(6, 5), UnitSection(TranslatableUnits(4, 9)));
   const std::string sourcePath = sources_ / "stage1.dat";
-  WriteFileBytes(sourcePath, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath, source.bytes));
   ASSERT_TRUE(GiveToUnprivilegedUser(sourcePath, 0644));
   const std::string secret = home_ / "secret.key";
-  WriteFileBytes(secret, SecretBytes);
+  ASSERT_TRUE(WriteFileBytes(secret, SecretBytes));
   ASSERT_TRUE(GiveToUnprivilegedUser(secret, 0600));
   ASSERT_TRUE(GiveToUnprivilegedUser(program_.text(), 0755));
   ASSERT_TRUE(planted.plant(program_ / "temp.bin", secret));
@@ -109,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Left by the planter, who is not the user when the tests run as root.
         PlantedEntry{"StaleFileOfAnotherOwner",
                      [](const std::string& workingFile, const std::string&) {
-                       WriteFileBytes(workingFile, Bytes(300, 0xEE));
-                       return chmod(workingFile.c_str(), 0400) == 0;
+                       return WriteFileBytes(workingFile, Bytes(300, 0xEE)) &&
+                              chmod(workingFile.c_str(), 0400) == 0;
                      },
                      true},
         PlantedEntry{"Directory",
@@ -118,6 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
                        return mkdir(workingFile.c_str(), 0777) == 0;
                      },
                      false}),
-    [](const ::testing::TestParamInfo<PlantedEntry>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

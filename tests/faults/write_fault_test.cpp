@@ -3,14 +3,15 @@
 // the bytes fail only when the stream flushes them at its close.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "conversion/conversion_driver.h"
-#include "tests/conversion/copy_failure_text.h"
-#include "tests/conversion/temporary_directory.h"
 #include "tests/faults/child_conversion.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/case_name.h"
+#include "tests/support/copy_failure_text.h"
+#include "tests/support/files.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class WriteFaultTest : public ::testing::Test {
 TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeKeepsWhatWasWritten) {
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(0, 0), UnitSection(TranslatableUnits(50, 0)));
-  WriteFileBytes(sourcePath_, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath_, source.bytes));
   ASSERT_TRUE(ConvertFile(sourcePath_.c_str())) << ConversionError;
   const Bytes enl = ReadFileBytes(program_ / "stage1.enl");
   ASSERT_GT(enl.size(), source.bytes.size());
@@ -52,7 +53,7 @@ TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeKeepsWhatWasWritten)
 TEST_F(WriteFaultTest, WorkingCopyCutByTheLimitFailsTheCopyAndIsRemoved) {
   const SectionedSource source =
       Sectioned(FullHeader(), MapSection(16, 16), UnitSection(TranslatableUnits(20, 7)));
-  WriteFileBytes(sourcePath_, source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath_, source.bytes));
 
   for (std::size_t limit : {std::size_t{0}, std::size_t{1}, source.bytes.size() - 1}) {
     SCOPED_TRACE("file-size limit " + std::to_string(limit));
@@ -72,10 +73,8 @@ struct FullDeviceCase {
   SectionedSource source;
 };
 
-void PrintTo(const FullDeviceCase& param, std::ostream* out) { *out << param.name; }
-
 class FullDeviceTest : public WriteFaultTest,
-                       public ::testing::WithParamInterface<FullDeviceCase> {};
+                       public ::testing::WithParamInterface<Named<FullDeviceCase>> {};
 
 // Everything fits the stream's buffer, so the device refuses the bytes only
 // at the close: the close must fail the save.
@@ -83,8 +82,10 @@ TEST_P(FullDeviceTest, OutputOnAFullDeviceFailsItsSave) {
   const FullDeviceCase& fault = GetParam();
   const bool tgrFails = std::string(fault.fullOutput) == "stage1.tgr";
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-  WriteFileBytes(sourcePath_, fault.source.bytes);
-  if (tgrFails) WriteFileBytes(program_ / "stage1.enl", earlier);
+  ASSERT_TRUE(WriteFileBytes(sourcePath_, fault.source.bytes));
+  if (tgrFails) {
+    ASSERT_TRUE(WriteFileBytes(program_ / "stage1.enl", earlier));
+  }
   fs::create_symlink("/dev/full", program_ / fault.fullOutput);
 
   EXPECT_FALSE(ConvertFile(sourcePath_.c_str()));
@@ -111,8 +112,6 @@ INSTANTIATE_TEST_SUITE_P(
                        FullCapacitySource()},
         FullDeviceCase{"FullCapacityEnl", "stage1.enl", EnlSaveFailureText,
                        FullCapacitySource()}),
-    [](const ::testing::TestParamInfo<FullDeviceCase>& info) {
-      return std::string(info.param.name);
-    });
+    CaseName());
 
 }  // namespace

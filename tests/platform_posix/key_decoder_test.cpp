@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drop_forms.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -73,11 +74,7 @@ struct DecoderCase {
   std::vector<Key> keys;
 };
 
-std::ostream& operator<<(std::ostream& out, const DecoderCase& c) {
-  return out << c.name;
-}
-
-class KeyDecoding : public testing::TestWithParam<DecoderCase> {
+class KeyDecoding : public testing::TestWithParam<Named<DecoderCase>> {
  protected:
   void SetUp() override { ResetKeyDecoder(*decoder); }
   std::unique_ptr<KeyDecoder> decoder = std::make_unique<KeyDecoder>();
@@ -139,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"EmptyPaste", "\x1b[200~\x1b[201~", false, {}},
         DecoderCase{"UnendedPasteAfterPauseIsText", "\x1b[200~'/a b'\x1b[20", true, Typed("'/a b'[20")},
         DecoderCase{"UnendedLinesAfterPauseAreText", "\x1b[200~ab\rcd\n", true, Typed("abcd")}),
-    [](const testing::TestParamInfo<DecoderCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 class LongPaste : public KeyDecoding {};
 

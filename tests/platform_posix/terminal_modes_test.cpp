@@ -17,6 +17,8 @@
 #include <tuple>
 
 #include "platform/posix/terminal/key_event_input.h"
+#include "tests/support/same_modes.h"
+#include "tests/support/signal_name.h"
 
 namespace {
 
@@ -25,11 +27,6 @@ int HeldTerminal = -1;
 
 const std::string PasteOn = "\x1b[?2004h";
 const std::string PasteOff = "\x1b[?2004l";
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cflag == b.c_cflag;
-}
 
 bool IsRaw(const termios& modes) {
   return (modes.c_lflag & (ICANON | ECHO | IEXTEN)) == 0 && (modes.c_iflag & ICRNL) == 0 &&
@@ -257,9 +254,7 @@ TEST_P(FatalSignal, RestoresTheTerminalThenDiesOfTheSignal) {
 INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
                          testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT,
                                          SIGPIPE, SIGBUS),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
-                         });
+                         SignalName());
 
 // A terminal that takes no output: its output suspended (as by a stalled
 // connection or XOFF), or its buffer full because nobody reads it.

@@ -4,12 +4,13 @@
 
 #include <cstdlib>
 #include <new>
-#include <ostream>
 #include <string>
 
 #include "conversion/conversion_driver.h"
-#include "tests/conversion/temporary_directory.h"
-#include "tests/source_bytes/sectioned_source.h"
+#include "tests/support/case_name.h"
+#include "tests/support/files.h"
+#include "tests/support/sectioned_source.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -46,9 +47,7 @@ struct AllocationCase {
   bool converts;
 };
 
-void PrintTo(const AllocationCase& param, std::ostream* out) { *out << param.name; }
-
-class AllocationTest : public ::testing::TestWithParam<AllocationCase> {
+class AllocationTest : public ::testing::TestWithParam<Named<AllocationCase>> {
  protected:
   TemporaryProgramDirectory program_;
 };
@@ -56,7 +55,7 @@ class AllocationTest : public ::testing::TestWithParam<AllocationCase> {
 TEST_P(AllocationTest, ConversionAllocatesNothing) {
   const AllocationCase& conversion = GetParam();
   const std::string sourcePath = program_ / "stage1.dat";
-  WriteFileBytes(sourcePath, conversion.source.bytes);
+  ASSERT_TRUE(WriteFileBytes(sourcePath, conversion.source.bytes));
 
   Allocations = 0;
   Counting = true;
@@ -78,9 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     Conversions, AllocationTest,
     ::testing::Values(AllocationCase{"FullCapacity", FullCapacitySource(), true},
                       AllocationCase{"UnitStageFails", FullCapacitySourceCutInTheLastName(), false}),
-    [](const ::testing::TestParamInfo<AllocationCase>& info) {
-      return std::string(info.param.name);
-    });
+    CaseName());
 
 // The counting itself must see an allocation, or the test above proves nothing.
 // Kept in a volatile place, so the compiler cannot drop the allocation.

@@ -1,18 +1,15 @@
 // A fresh directory under the system's temporary directory, removed with its
-// content when the test ends, and whole-file byte helpers around it.
+// content when the test ends; the program directory and the working directory
+// set to one while a scope lasts.
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include <gtest/gtest.h>
-
 #include "conversion/conversion_driver.h"
-#include "source_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -20,10 +17,12 @@ class TemporaryDirectory {
  public:
   TemporaryDirectory() {
     static std::atomic<unsigned> serial{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = fs::temp_directory_path() /
-            ("trevok-test-" + std::to_string(stamp) + "-" + std::to_string(serial++));
-    fs::create_directories(path_);
+    // Suites run side by side: a name another process has taken is passed over.
+    do {
+      const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+      path_ = fs::temp_directory_path() /
+              ("trevok-test-" + std::to_string(stamp) + "-" + std::to_string(serial++));
+    } while (!fs::create_directory(path_));
   }
   ~TemporaryDirectory() {
     std::error_code ignored;
@@ -68,25 +67,3 @@ class WorkingDirectoryAt {
  private:
   fs::path before_;
 };
-
-inline void WriteFileBytes(const fs::path& path, const Bytes& bytes) {
-  std::FILE* file = std::fopen(path.string().c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  if (!bytes.empty()) {
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-  }
-  ASSERT_EQ(std::fclose(file), 0);
-}
-
-inline Bytes ReadFileBytes(const fs::path& path) {
-  Bytes bytes;
-  std::FILE* file = std::fopen(path.string().c_str(), "rb");
-  if (file == nullptr) return bytes;
-  uint8_t buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  std::fclose(file);
-  return bytes;
-}

@@ -1,11 +1,11 @@
 // Trevok sources with the offsets where their sections end, so a test can tell
-// which section a byte lies in; built from the conversion suites' byte helpers.
+// which section a byte lies in; built from the byte helpers of source_bytes.h.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
-#include "tests/conversion/source_bytes.h"
+#include "tests/support/source_bytes.h"
 
 struct SectionedSource {
   Bytes bytes;
