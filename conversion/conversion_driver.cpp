@@ -108,8 +108,7 @@ bool WriteFields(OutputStream& file, const TgrImage& image) {
     // need one check for the run.
     const std::size_t run =
         std::min(static_cast<std::size_t>(tileCount - i), RoomLeft(file));
-    OutputStream stream = file;
-#pragma GCC ivdep
+    OutputStream stream = file;  // in a local, its position stays in a register
     for (std::size_t k = 0; k < run; ++k) PutBuffered(stream, &image.tiles[i + k], 1);
     file = stream;
     i += static_cast<int32_t>(run);
