@@ -55,20 +55,6 @@ bool CloseOutputStream(OutputStream stream);
 InputStream TakeBytesRefilling(InputStream stream, uint8_t* bytes, std::size_t count);
 OutputStream PutBytesFlushing(OutputStream stream, const uint8_t* bytes, std::size_t count);
 
-// The buffer serves nearly every request: told so, the compiler lays the
-// served path out straight instead of jumping to it and back.
-
-// True when all count bytes were taken; false at end of file or a read error.
-inline bool TakeBytes(InputStream& stream, void* bytes, std::size_t count) {
-  if (__builtin_expect(count <= stream.end - stream.next, 1)) {
-    std::memcpy(bytes, stream.buffer + stream.next, count);
-    stream.next += count;
-    return true;
-  }
-  stream = TakeBytesRefilling(stream, static_cast<uint8_t*>(bytes), count);
-  return !stream.cut;
-}
-
 // A run of requests whose bytes the buffer is known to hold (or to have room
 // for) needs one check for the run: TakeBuffered and PutBuffered are then the
 // copy alone. The run's requests stay one per field, in order.
@@ -101,11 +87,23 @@ inline void PutBuffered(OutputStream& stream, const void* bytes, std::size_t cou
   stream.used += count;
 }
 
+// One request, checked. The buffer serves nearly every one: told so, the
+// compiler lays the served path out straight instead of jumping to it and back.
+
+// True when all count bytes were taken; false at end of file or a read error.
+inline bool TakeBytes(InputStream& stream, void* bytes, std::size_t count) {
+  if (__builtin_expect(count <= BufferedCount(stream), 1)) {
+    TakeBuffered(stream, bytes, count);
+    return true;
+  }
+  stream = TakeBytesRefilling(stream, static_cast<uint8_t*>(bytes), count);
+  return !stream.cut;
+}
+
 // True when all count bytes were taken into the stream.
 inline bool PutBytes(OutputStream& stream, const void* bytes, std::size_t count) {
-  if (__builtin_expect(count <= stream.capacity - stream.used, 1)) {
-    std::memcpy(stream.buffer + stream.used, bytes, count);
-    stream.used += count;
+  if (__builtin_expect(count <= RoomLeft(stream), 1)) {
+    PutBuffered(stream, bytes, count);
     return true;
   }
   stream = PutBytesFlushing(stream, static_cast<const uint8_t*>(bytes), count);

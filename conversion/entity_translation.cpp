@@ -77,13 +77,18 @@ uint16_t MapUnitFlags(uint8_t flags, uint8_t kind, uint8_t variant) {
 
 namespace {
 
+// After the unit's index in the whole list, for a named unit; 0 for another.
+int16_t NameNumber(const UnitList& units, int i) {
+  return static_cast<int16_t>(units.nameLength[i] > 0 ? 100 + i : 0);
+}
+
 // Entity i as the build makes it: its words, its name number, its type and
 // then its flags, each failure value stored before it is tested.
 bool TranslateUnit(const UnitList& units, int i, EntityTable& table) {
   table.word1[i] = units.word1[i];
   table.word2[i] = units.word2[i];
   table.word3[i] = units.word3[i];
-  table.nameNumber[i] = static_cast<int16_t>(units.nameLength[i] > 0 ? 100 + i : 0);
+  table.nameNumber[i] = NameNumber(units, i);
   table.type[i] = static_cast<int16_t>(MapUnitKind(units.kind[i], units.variant[i]));
   if (table.type[i] == UnknownUnitKind) return false;
   table.flags[i] = MapUnitFlags(units.flags[i], units.kind[i], units.variant[i]);
@@ -110,7 +115,7 @@ void FillTranslatable(const UnitList& units, int count, EntityTable& table) {
   std::memcpy(table.word2, units.word2, wordBytes);
   std::memcpy(table.word3, units.word3, wordBytes);
   for (int i = 0; i < count; ++i) {
-    table.nameNumber[i] = static_cast<int16_t>(units.nameLength[i] > 0 ? 100 + i : 0);
+    table.nameNumber[i] = NameNumber(units, i);
   }
   for (int i = 0; i < count; ++i) {
     table.type[i] = static_cast<int16_t>(MapUnitKind(units.kind[i], units.variant[i]));

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-
 namespace {
 
 // The header, read and dropped: nothing of it is compared or kept.
