@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int ExitStatus = 1;
-
 // Any key that goes down ends the wait, modifiers included; releases do not.
 void WaitForKeyPress(const InputSource& input) {
   for (;;) {
@@ -57,10 +55,10 @@ void RunConsole() {
 }
 
 int RunProgram() {
-  if (!RegisterProgramWindowClass()) return ExitStatus;
+  if (!RegisterProgramWindowClass()) return ProgramExitStatus;
   if (!SettleProgramDirectory()) {
     ShowStartupFailure("Failure setting program path", "Error");
-    return ExitStatus;
+    return ProgramExitStatus;
   }
   const bool outputReopened = OpenConsole();
   SetConsoleTitleText("Trevok_2_Tgr");
@@ -69,5 +67,5 @@ int RunProgram() {
   std::fputs("Type or drag & drop a file path, then press Enter:\n\n>", stdout);
   RunConsole();
   CloseConsole(outputReopened);
-  return ExitStatus;
+  return ProgramExitStatus;
 }

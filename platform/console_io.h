@@ -58,6 +58,10 @@ inline InputRecord KeyDownEvent(char character, uint16_t virtualKey) {
 
 constexpr int InfiniteWait = -1;
 
+// The program's one exit status, on every way out: also when the console or
+// terminal it reads goes away.
+constexpr int ProgramExitStatus = 1;
+
 // A queue of input events. waitForEvent returns true when at least one event
 // is queued, within timeoutMilliseconds or, for InfiniteWait, without limit;
 // readEvent removes the oldest queued event.

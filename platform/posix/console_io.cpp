@@ -11,9 +11,6 @@
 
 namespace {
 
-// The program's one exit status, also when its terminal is gone.
-constexpr int HangupExitStatus = 1;
-
 KeyEventInput ConsoleInput;
 bool ConsoleInputStarted = false;
 bool InputIsTerminal = false;
@@ -24,7 +21,7 @@ bool InputIsTerminal = false;
 // came before it is acted on, a half-typed path least of all. The exit puts
 // the terminal's modes back. Other input keeps its end as Enter.
 void EndRunIfTerminalHungUp() {
-  if (InputIsTerminal && ConsoleInput.ended) std::exit(HangupExitStatus);
+  if (InputIsTerminal && ConsoleInput.ended) std::exit(ProgramExitStatus);
 }
 
 bool WaitForConsoleEvent(void*, int timeoutMilliseconds) {

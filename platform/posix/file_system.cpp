@@ -56,8 +56,6 @@ bool WriteAll(int file, const char* bytes, std::size_t count) {
   return true;
 }
 
-// Reads ask for the whole buffer whatever is left to keep: some files
-// (/proc/self/pagemap) refuse reads of other sizes.
 // Within the kernel, page cache to page cache, where the file system can:
 // no pass through a buffer of ours. The count copied; 0 also where it cannot
 // (a file of /proc, another file system), and the plain copy then does it all.
@@ -73,6 +71,8 @@ std::size_t CopyInKernel(int source, int destination, std::size_t maxBytes) {
   return copied;
 }
 
+// Reads ask for the whole buffer whatever is left to keep: some files
+// (/proc/self/pagemap) refuse reads of other sizes.
 bool CopyContent(int source, int destination, std::size_t maxBytes) {
   static char buffer[256 * 1024];
   std::size_t copied = CopyInKernel(source, destination, maxBytes);

@@ -47,16 +47,12 @@ void Deliver(KeyDecoder& decoder, const char* bytes, std::size_t length) {
   decoder.deliveryNext = 0;
 }
 
-bool IsControl(unsigned char byte) {
-  return byte < 0x20 || byte == Delete;
-}
-
 // Only Enter typed outside a paste ends the line: a paste's line breaks, and
 // its other controls, are dropped.
 std::size_t KeepPrintable(char* text, std::size_t length) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    if (!IsControl(static_cast<unsigned char>(text[i]))) text[kept++] = text[i];
+    if (!IsControlByte(static_cast<unsigned char>(text[i]))) text[kept++] = text[i];
   }
   return kept;
 }
@@ -95,7 +91,7 @@ void TakePasteByte(KeyDecoder& decoder, char byte) {
   }
   if (decoder.state == DecoderState::Paste) {
     decoder.paste[decoder.pasteLength++] = byte;
-  } else if (!IsControl(static_cast<unsigned char>(byte))) {
+  } else if (!IsControlByte(static_cast<unsigned char>(byte))) {
     Push(decoder, KeyForByte(static_cast<unsigned char>(byte)));
   }
 }

@@ -78,12 +78,17 @@ void ReadBytes(KeyEventInput& input) {
   }
 }
 
+// When a started sequence or paste is to be taken as it stands; -1 when none is.
+long long PatienceDeadline(const KeyEventInput& input) {
+  const int patience = PendingInputPatience(input.decoder);
+  return patience < 0 ? -1 : input.lastByteMilliseconds + patience;
+}
+
 // When what is held must be taken as it stands: a burst after its gap, a
 // started sequence or paste after its patience; -1 when nothing is held.
 long long HeldInputDeadline(const KeyEventInput& input) {
   if (input.burstOpen) return input.lastByteMilliseconds + BurstGapMilliseconds;
-  const int patience = PendingInputPatience(input.decoder);
-  return patience < 0 ? -1 : input.lastByteMilliseconds + patience;
+  return PatienceDeadline(input);
 }
 
 // Milliseconds to the nearer of the caller's deadline (-1: none) and the
@@ -96,8 +101,8 @@ int WaitLength(const KeyEventInput& input, long long deadline, long long now) {
 }
 
 bool PatienceIsOver(const KeyEventInput& input, long long now) {
-  const int patience = PendingInputPatience(input.decoder);
-  return patience >= 0 && now >= input.lastByteMilliseconds + patience;
+  const long long deadline = PatienceDeadline(input);
+  return deadline >= 0 && now >= deadline;
 }
 
 bool WaitForKeyEvent(void* context, int timeoutMilliseconds) {
@@ -167,9 +172,11 @@ void DiscardInputUnderWay(KeyEventInput& input) {
       DropDecodedEvents(input.decoder);
     }
     if (input.ended) return;
-    const int patience = PendingInputPatience(input.decoder);
+    // A paste or sequence under way is followed to its end; otherwise the
+    // burst's gap decides.
+    const long long patienceEnd = PatienceDeadline(input);
     const long long until =
-        input.lastByteMilliseconds + (patience < 0 ? BurstGapMilliseconds : patience);
+        patienceEnd >= 0 ? patienceEnd : input.lastByteMilliseconds + BurstGapMilliseconds;
     const long long now = MonotonicMilliseconds();
     if (now >= until) return;
     pollfd ready{input.descriptor, POLLIN, 0};

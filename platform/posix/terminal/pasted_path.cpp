@@ -8,11 +8,6 @@ bool IsTrailingSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Tabs, newlines and escapes inside a paste mean text, not one dropped file.
-bool IsControl(unsigned char c) {
-  return c < 0x20 || c == 0x7F;
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -27,7 +22,7 @@ bool StartsWith(const char* text, std::size_t length, const char* prefix) {
 
 // Appends one byte of the plain path; false when it does not fit or is a control.
 bool Put(char c, char* path, std::size_t capacity, std::size_t& pathLength) {
-  if (pathLength == capacity || IsControl(static_cast<unsigned char>(c))) return false;
+  if (pathLength == capacity || IsControlByte(static_cast<unsigned char>(c))) return false;
   path[pathLength++] = c;
   return true;
 }
@@ -124,7 +119,7 @@ bool IsEscapedWord(const char* text, std::size_t length) {
 
 bool HasUnmarkedDropShape(const char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
-    if (IsControl(static_cast<unsigned char>(text[i]))) return false;
+    if (IsControlByte(static_cast<unsigned char>(text[i]))) return false;
   }
   std::size_t word = length;
   if (word > 0 && text[word - 1] == ' ') --word;
@@ -143,8 +138,9 @@ bool DecodePastedPath(const char* paste, std::size_t length, char* path, std::si
   while (length > 0 && IsTrailingSpace(paste[length - 1])) --length;
   pathLength = 0;
   if (length == 0) return false;
+  // Tabs, newlines and escapes inside a paste mean text, not one dropped file.
   for (std::size_t i = 0; i < length; ++i) {
-    if (IsControl(static_cast<unsigned char>(paste[i]))) return false;
+    if (IsControlByte(static_cast<unsigned char>(paste[i]))) return false;
   }
   bool decoded = false;
   if (StartsWith(paste, length, "file://")) {

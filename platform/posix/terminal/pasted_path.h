@@ -4,6 +4,12 @@
 
 #include <cstddef>
 
+// A control byte (below 0x20, and DEL): never part of a path, never typed
+// from a paste.
+inline bool IsControlByte(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7F;
+}
+
 // True when the pasted text, less its trailing white space, is exactly one path
 // in a form that terminals give a dropped file: single- or double-quoted,
 // backslash-escaped, a file:// URI with %-escapes, or bare. The plain path is
