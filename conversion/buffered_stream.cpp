@@ -8,8 +8,8 @@ namespace {
 // A conversion has its working copy and one output open at a time. The
 // working copy is never longer than the longest source, so it comes in one
 // block read.
-uint8_t InputBuffer[LongestSourceSize];
-uint8_t OutputBuffer[StreamBufferSize];
+alignas(CopyAlignment) uint8_t InputBuffer[LongestSourceSize];
+alignas(CopyAlignment) uint8_t OutputBuffer[StreamBufferSize];
 
 // The standard stream's own buffer would only be a second copy of ours.
 void MakeUnbuffered(std::FILE* file) {

@@ -31,7 +31,7 @@ struct TgrImage {
   uint8_t magic[4];
   int16_t width;
   int16_t height;
-  uint8_t tiles[TileCapacity];
+  alignas(CopyAlignment) uint8_t tiles[TileCapacity];
 };
 
 // False when text does not fit whole.
@@ -78,22 +78,25 @@ const TgrImage& FillTgrImage(const SourceMap& map, TgrImage& image) {
   return image;
 }
 
-// Little-endian whatever the host's order.
+// Little-endian whatever the host's order; the compiler makes it one store.
+template <typename Unsigned>
+inline void StoreLittleEndian(uint8_t* bytes, Unsigned value) {
+  for (std::size_t k = 0; k < sizeof value; ++k) bytes[k] = static_cast<uint8_t>(value >> (8 * k));
+}
+
 struct WordBytes {
   uint8_t bytes[2];
 };
 
 inline WordBytes LittleEndianBytes(int value) {
-  return {{static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>((value >> 8) & 0xFF)}};
+  WordBytes word;
+  StoreLittleEndian(word.bytes, static_cast<uint16_t>(value));
+  return word;
 }
 
 // One request of two bytes.
 inline bool WriteWord(OutputStream& file, int value) {
   return PutBytes(file, LittleEndianBytes(value).bytes, 2);
-}
-
-inline void PutBufferedWord(OutputStream& file, int value) {
-  PutBuffered(file, LittleEndianBytes(value).bytes, 2);
 }
 
 bool WriteFields(OutputStream& file, const TgrImage& image) {
@@ -122,25 +125,47 @@ bool WriteFields(OutputStream& file, const TgrImage& image) {
 
 constexpr std::size_t EntityRecordSize = 6 * 2;
 
+inline uint64_t Word(int value) {
+  return static_cast<uint16_t>(value);
+}
+
+// The six one-word requests of each of run entities from first, where the
+// buffer has room for all of them: the same bytes, each record laid down in
+// two stores, not six, since this loop is bound by its stores.
+inline void PutBufferedRecords(OutputStream& file, const EntityTable& table, int first, int run) {
+  uint8_t* record = file.buffer + file.used;
+  for (int i = first; i < first + run; ++i) {
+    const uint64_t words = Word(table.word1[i]) | Word(table.word2[i]) << 16 |
+                           Word(table.word3[i]) << 32 | Word(table.nameNumber[i]) << 48;
+    const uint32_t last = static_cast<uint32_t>(Word(table.type[i]) | Word(table.flags[i]) << 16);
+    StoreLittleEndian(record, words);
+    StoreLittleEndian(record + sizeof words, last);
+    record += EntityRecordSize;
+  }
+  file.used += static_cast<std::size_t>(run) * EntityRecordSize;
+}
+
 bool WriteFields(OutputStream& file, const EntityTable& table) {
   if (!PutBytes(file, table.magic, 4) || !WriteWord(file, table.count) ||
       !WriteWord(file, table.reserved)) {
     return false;
   }
-  for (int i = 0; i < table.count; ++i) {
-    // One request per word; a record that the buffer has room for needs one check.
-    if (RoomLeft(file) >= EntityRecordSize) {
-      PutBufferedWord(file, table.word1[i]);
-      PutBufferedWord(file, table.word2[i]);
-      PutBufferedWord(file, table.word3[i]);
-      PutBufferedWord(file, table.nameNumber[i]);
-      PutBufferedWord(file, table.type[i]);
-      PutBufferedWord(file, table.flags[i]);
-    } else if (!WriteWord(file, table.word1[i]) || !WriteWord(file, table.word2[i]) ||
-               !WriteWord(file, table.word3[i]) || !WriteWord(file, table.nameNumber[i]) ||
-               !WriteWord(file, table.type[i]) || !WriteWord(file, table.flags[i])) {
+  const int count = table.count;
+  int i = 0;
+  while (i < count) {
+    const int run = static_cast<int>(
+        std::min(static_cast<std::size_t>(count - i), RoomLeft(file) / EntityRecordSize));
+    PutBufferedRecords(file, table, i, run);
+    i += run;
+    if (i == count) break;
+    // The buffer cannot hold this record whole: a word at a time, the one
+    // that finds it full writing it out first.
+    if (!WriteWord(file, table.word1[i]) || !WriteWord(file, table.word2[i]) ||
+        !WriteWord(file, table.word3[i]) || !WriteWord(file, table.nameNumber[i]) ||
+        !WriteWord(file, table.type[i]) || !WriteWord(file, table.flags[i])) {
       return false;
     }
+    ++i;
   }
   return true;
 }

@@ -95,19 +95,25 @@ bool TranslateUnit(const UnitList& units, int i, EntityTable& table) {
   return table.flags[i] != ConflictingUnitFlags;
 }
 
-// How many units from the first translate before one does not.
-int CountTranslatable(const UnitList& units) {
+// The types of the units from the first up to the first that does not
+// translate, which is left untouched; how many there were.
+int FillTypesOfTranslatable(const UnitList& units, EntityTable& table) {
+  const int count = units.count;
   int i = 0;
-  while (i < units.count && TypeOfKind.type[units.kind[i]] != UnknownUnitKind &&
-         !FlagsConflict(units.flags[i])) {
+  while (i < count) {
+    const int type = TypeOfKind.type[units.kind[i]];
+    if (type == UnknownUnitKind || FlagsConflict(units.flags[i])) break;
+    table.type[i] =
+        static_cast<int16_t>(type == ByVariant ? TypeOfVariedKind(units.kind[i], units.variant[i])
+                                               : type);
     ++i;
   }
   return i;
 }
 
-// Entities 0 to count - 1, all known to translate, as TranslateUnit makes
-// them; field by field, so that no loop has a failure to test and each runs
-// straight through.
+// The other fields of entities 0 to count - 1, all known to translate, as
+// TranslateUnit makes them; field by field, so that no loop has a failure
+// to test and each runs straight through.
 void FillTranslatable(const UnitList& units, int count, EntityTable& table) {
   if (count <= 0) return;
   const std::size_t wordBytes = static_cast<std::size_t>(count) * sizeof table.word1[0];
@@ -116,9 +122,6 @@ void FillTranslatable(const UnitList& units, int count, EntityTable& table) {
   std::memcpy(table.word3, units.word3, wordBytes);
   for (int i = 0; i < count; ++i) {
     table.nameNumber[i] = NameNumber(units, i);
-  }
-  for (int i = 0; i < count; ++i) {
-    table.type[i] = static_cast<int16_t>(MapUnitKind(units.kind[i], units.variant[i]));
   }
   for (int i = 0; i < count; ++i) {
     table.flags[i] = FlagWord(units.flags[i], units.kind[i], units.variant[i]);
@@ -134,7 +137,7 @@ bool BuildEntityTable(const UnitList& units, EntityTable& table) {
   // The reader never delivers more units than the table holds; refuse any other list.
   if (units.count > UnitCapacity) return false;
   // Entities past the first unit that fails are never touched.
-  const int translatable = CountTranslatable(units);
+  const int translatable = FillTypesOfTranslatable(units, table);
   FillTranslatable(units, translatable, table);
   if (translatable >= units.count) return true;
   return TranslateUnit(units, translatable, table);

@@ -90,7 +90,8 @@ void TakeBufferedUnitFields(InputStream& stream, UnitList& units, int i) {
 bool ReadUnits(InputStream& stream, UnitList& units) {
   if (!ReadWord(stream, units.count)) return false;
   if (units.count > UnitCapacity) return false;
-  for (int i = 0; i < units.count; ++i) {
+  const int count = units.count;  // in a local: no store into the list can change it
+  for (int i = 0; i < count; ++i) {
     if (BufferedCount(stream) >= static_cast<std::size_t>(LongestUnitRecordSize)) {
       TakeBufferedUnitFields(stream, units, i);
       const uint8_t nameLength = units.nameLength[i];

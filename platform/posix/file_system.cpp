@@ -74,7 +74,9 @@ std::size_t CopyInKernel(int source, int destination, std::size_t maxBytes) {
 // Reads ask for the whole buffer whatever is left to keep: some files
 // (/proc/self/pagemap) refuse reads of other sizes.
 bool CopyContent(int source, int destination, std::size_t maxBytes) {
-  static char buffer[256 * 1024];
+  // On a cache line: some processors copy into a misaligned buffer several
+  // times more slowly.
+  alignas(64) static char buffer[256 * 1024];
   std::size_t copied = CopyInKernel(source, destination, maxBytes);
   while (copied < maxBytes) {
     const ssize_t got = read(source, buffer, sizeof buffer);
@@ -99,21 +101,30 @@ int OpenRegularFile(const char* path, struct stat& status) {
   return file;
 }
 
-// Whatever stands at path (a link, a FIFO, someone else's file) is removed and
-// a new file made in its place, so nothing planted there is ever written.
+bool IsSameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+int OpenNewFile(const char* path) {
+  return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+}
+
+// A new file at path. Whatever stands there (a link, a FIFO, someone else's
+// file) is removed first, so nothing planted there is ever written; but not
+// the source itself, which must survive: a link to it is only a name.
 // Owner-only: it holds a copy of a file that may be private.
-int CreateFreshFile(const char* path) {
-  if (unlink(path) != 0 && errno != ENOENT) return -1;
-  const int file =
-      open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+int CreateFreshFile(const char* path, const struct stat& sourceStatus) {
+  int file = OpenNewFile(path);
+  if (file < 0 && errno == EEXIST) {
+    struct stat standing;
+    if (lstat(path, &standing) == 0 && IsSameFile(standing, sourceStatus)) return -1;
+    if (unlink(path) != 0 && errno != ENOENT) return -1;
+    file = OpenNewFile(path);
+  }
   // Whatever the umask, an ordinary writable file; through the descriptor,
   // since the path may name something else by now.
   if (file >= 0) fchmod(file, S_IRUSR | S_IWUSR);
   return file;
-}
-
-bool IsSameFile(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 }  // namespace
@@ -135,13 +146,7 @@ bool CopyFileReplacing(const char* from, const char* to, std::size_t maxBytes) {
   struct stat sourceStatus;
   const int source = OpenRegularFile(from, sourceStatus);
   if (source < 0) return false;
-  // A source that is the destination must survive; a link to it is only a name.
-  struct stat destinationStatus;
-  if (lstat(to, &destinationStatus) == 0 && IsSameFile(destinationStatus, sourceStatus)) {
-    close(source);
-    return false;
-  }
-  const int destination = CreateFreshFile(to);
+  const int destination = CreateFreshFile(to, sourceStatus);
   bool copied = destination >= 0 && CopyContent(source, destination, maxBytes);
   if (destination >= 0 && close(destination) != 0) copied = false;
   close(source);
