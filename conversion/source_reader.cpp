@@ -1,6 +1,8 @@
 #include "conversion/source_reader.h"
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -87,11 +89,76 @@ void TakeBufferedUnitFields(InputStream& stream, UnitList& units, int i) {
   TakeBuffered(stream, &units.nameLength[i], 1);
 }
 
+// Where the buffer holds four of the longest records, the four units are
+// read as a group: their fields are taken in order as ever, but the four
+// values of each field go into the list in one store, since this loop is
+// bound by its stores, and each name in one copy of its whole slot.
+constexpr int GroupSize = 4;
+constexpr int UnitFieldsSize = LongestUnitRecordSize - (UnitNameCapacity - 1);
+// The last name's slot reaches one byte past its record.
+constexpr std::size_t LongestGroupSize = GroupSize * LongestUnitRecordSize + 1;
+
+constexpr bool HostIsLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Value as lane k of a word that is stored whole over an array of such lanes.
+template <typename Word, typename Lane>
+inline Word InLane(Lane value, int k) {
+  constexpr int laneCount = sizeof(Word) / sizeof(Lane);
+  const int place = HostIsLittleEndian ? k : laneCount - 1 - k;
+  using Bits = typename std::make_unsigned<Lane>::type;
+  return static_cast<Word>(static_cast<Word>(static_cast<Bits>(value)) << (8 * sizeof(Lane) * place));
+}
+
+int16_t WordAt(const uint8_t* bytes) {
+  return LittleEndianWord({bytes[0], bytes[1]});
+}
+
+// False, taking nothing, when a name of the group is too long: the group is
+// then read a unit at a time, which stops at that unit.
+bool TakeBufferedGroup(InputStream& stream, UnitList& units, int first) {
+  const uint8_t* record[GroupSize];
+  std::size_t next = stream.next;
+  for (int k = 0; k < GroupSize; ++k) {
+    record[k] = stream.buffer + next;
+    const uint8_t nameLength = record[k][UnitFieldsSize - 1];
+    if (nameLength >= UnitNameCapacity) return false;
+    next += UnitFieldsSize + nameLength;
+  }
+  uint32_t flags = 0, kinds = 0, variants = 0, nameLengths = 0;
+  uint64_t words1 = 0, words2 = 0, words3 = 0;
+  for (int k = 0; k < GroupSize; ++k) {
+    const uint8_t* field = record[k];
+    flags |= InLane<uint32_t>(field[0], k);
+    kinds |= InLane<uint32_t>(field[1], k);
+    variants |= InLane<uint32_t>(field[2], k);
+    words1 |= InLane<uint64_t>(WordAt(field + 3), k);
+    words2 |= InLane<uint64_t>(WordAt(field + 5), k);
+    words3 |= InLane<uint64_t>(WordAt(field + 7), k);
+    nameLengths |= InLane<uint32_t>(field[9], k);
+    // A unit without a name leaves its slot as it was.
+    if (field[9] != 0) std::memcpy(units.name[first + k], field + UnitFieldsSize, UnitNameCapacity);
+  }
+  std::memcpy(&units.flags[first], &flags, sizeof flags);
+  std::memcpy(&units.kind[first], &kinds, sizeof kinds);
+  std::memcpy(&units.variant[first], &variants, sizeof variants);
+  std::memcpy(&units.word1[first], &words1, sizeof words1);
+  std::memcpy(&units.word2[first], &words2, sizeof words2);
+  std::memcpy(&units.word3[first], &words3, sizeof words3);
+  std::memcpy(&units.nameLength[first], &nameLengths, sizeof nameLengths);
+  stream.next = next;
+  return true;
+}
+
 bool ReadUnits(InputStream& stream, UnitList& units) {
   if (!ReadWord(stream, units.count)) return false;
   if (units.count > UnitCapacity) return false;
   const int count = units.count;  // in a local: no store into the list can change it
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+  while (i + GroupSize <= count && BufferedCount(stream) >= LongestGroupSize &&
+         TakeBufferedGroup(stream, units, i)) {
+    i += GroupSize;
+  }
+  for (; i < count; ++i) {
     if (BufferedCount(stream) >= static_cast<std::size_t>(LongestUnitRecordSize)) {
       TakeBufferedUnitFields(stream, units, i);
       const uint8_t nameLength = units.nameLength[i];

@@ -268,36 +268,75 @@ TEST(SourceReader, EmptyMapLeavesTheCountNext) {
   EXPECT_EQ(source.map().tiles[0], Untouched);
 }
 
-// A record that the buffer holds whole is taken with one check for all its
-// fields, the others field by field across refills: both give the same units.
+// Units 0 to count - 1 of both lists hold the same fields; an unnamed unit's
+// slot is left as it was.
+void ExpectSameUnits(const UnitList& units, const UnitList& expected, int count) {
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(testing::Message() << "unit " << i);
+    EXPECT_EQ(units.flags[i], expected.flags[i]);
+    EXPECT_EQ(units.kind[i], expected.kind[i]);
+    EXPECT_EQ(units.variant[i], expected.variant[i]);
+    EXPECT_EQ(units.word1[i], expected.word1[i]);
+    EXPECT_EQ(units.word2[i], expected.word2[i]);
+    EXPECT_EQ(units.word3[i], expected.word3[i]);
+    ASSERT_EQ(units.nameLength[i], expected.nameLength[i]);
+    EXPECT_EQ(std::memcmp(units.name[i], expected.name[i], units.nameLength[i]), 0);
+    if (units.nameLength[i] == 0) {
+      EXPECT_EQ(units.name[i][0], Untouched);
+    }
+  }
+}
+
+// Enough units of every shape that the whole buffer reads most of them in
+// groups of four, and a short buffer one at a time.
+std::vector<SourceUnitBytes> UnitsOfEveryShape() {
+  const std::vector<SourceUnitBytes> shapes = {
+      NamedUnit(15), NamedUnit(0), {0x10, 3, 4, 1, -2, 3, 1}, NamedUnit(7),
+      {0xFF, 0, 0, -1, -1, -1, 0}, NamedUnit(15)};
+  std::vector<SourceUnitBytes> units;
+  for (int i = 0; i < 40; ++i) {
+    SourceUnitBytes unit = shapes[static_cast<std::size_t>(i) % shapes.size()];
+    unit.word1 += i;
+    unit.word3 -= 7 * i;
+    units.push_back(unit);
+  }
+  return units;
+}
+
+// A record or group that the buffer holds whole is taken with one check for
+// all its fields, the others field by field across refills: all give the
+// same units.
 TEST(SourceReader, UnitsReadAlikeWhateverTheBufferHolds) {
-  const Bytes bytes = Concatenated(
-      {EmptyHeader(), MapSection(3, 2),
-       UnitSection({NamedUnit(15), NamedUnit(0), {0x10, 3, 4, 1, -2, 3, 1}, NamedUnit(7),
-                    {0xFF, 0, 0, -1, -1, -1, 0}, NamedUnit(15)})});
+  const Bytes bytes =
+      Concatenated({EmptyHeader(), MapSection(3, 2), UnitSection(UnitsOfEveryShape())});
   SourceFile whole;
   ASSERT_EQ(whole.Read(bytes), ReadOutcome::Succeeds);
   const UnitList& expected = whole.units();
-  ASSERT_EQ(expected.count, 6);
+  ASSERT_EQ(expected.count, 40);
+  EXPECT_EQ(expected.word1[39], NamedUnit(0).word1 + 39);
   for (std::size_t capacity = 1; capacity <= 64; ++capacity) {
+    SCOPED_TRACE(testing::Message() << "buffer " << capacity);
     SourceFile piecewise;
-    ASSERT_EQ(piecewise.ReadThroughBuffer(bytes, capacity), ReadOutcome::Succeeds) << capacity;
-    const UnitList& units = piecewise.units();
-    ASSERT_EQ(units.count, expected.count) << capacity;
-    for (int i = 0; i < units.count; ++i) {
-      SCOPED_TRACE(testing::Message() << "buffer " << capacity << ", unit " << i);
-      EXPECT_EQ(units.flags[i], expected.flags[i]);
-      EXPECT_EQ(units.kind[i], expected.kind[i]);
-      EXPECT_EQ(units.variant[i], expected.variant[i]);
-      EXPECT_EQ(units.word1[i], expected.word1[i]);
-      EXPECT_EQ(units.word2[i], expected.word2[i]);
-      EXPECT_EQ(units.word3[i], expected.word3[i]);
-      ASSERT_EQ(units.nameLength[i], expected.nameLength[i]);
-      EXPECT_EQ(std::memcmp(units.name[i], expected.name[i], units.nameLength[i]), 0);
-      if (units.nameLength[i] == 0) {
-        EXPECT_EQ(units.name[i][0], Untouched);
-      }
-    }
+    ASSERT_EQ(piecewise.ReadThroughBuffer(bytes, capacity), ReadOutcome::Succeeds);
+    ASSERT_EQ(piecewise.units().count, expected.count);
+    ExpectSameUnits(piecewise.units(), expected, expected.count);
+  }
+}
+
+// A name too long stops the read at its unit wherever it stands in a group,
+// with the units before it read as one at a time reads them.
+TEST(SourceReader, TooLongNameStopsAtItsUnitWhateverTheBufferHolds) {
+  for (int bad = 8; bad < 12; ++bad) {
+    SCOPED_TRACE(testing::Message() << "too long a name at unit " << bad);
+    std::vector<SourceUnitBytes> units = UnitsOfEveryShape();
+    units[static_cast<std::size_t>(bad)].nameLength = 16;
+    const Bytes bytes = Concatenated({EmptyHeader(), MapSection(1, 1), UnitSection(units)});
+    SourceFile whole;
+    SourceFile oneByOne;
+    ASSERT_EQ(whole.Read(bytes), ReadOutcome::UnitsFails);
+    ASSERT_EQ(oneByOne.ReadThroughBuffer(bytes, 1), ReadOutcome::UnitsFails);
+    ExpectSameUnits(whole.units(), oneByOne.units(), bad + 1);
+    EXPECT_EQ(whole.units().flags[bad + 1], Untouched);
   }
 }
 
