@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
+
+#include "conversion/byte_order.h"
 
 namespace {
 
@@ -98,17 +99,6 @@ constexpr int UnitFieldsSize = LongestUnitRecordSize - (UnitNameCapacity - 1);
 // The last name's slot reaches one byte past its record.
 constexpr std::size_t LongestGroupSize = GroupSize * LongestUnitRecordSize + 1;
 
-constexpr bool HostIsLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
-// Value as lane k of a word that is stored whole over an array of such lanes.
-template <typename Word, typename Lane>
-inline Word InLane(Lane value, int k) {
-  constexpr int laneCount = sizeof(Word) / sizeof(Lane);
-  const int place = HostIsLittleEndian ? k : laneCount - 1 - k;
-  using Bits = typename std::make_unsigned<Lane>::type;
-  return static_cast<Word>(static_cast<Word>(static_cast<Bits>(value)) << (8 * sizeof(Lane) * place));
-}
-
 int16_t WordAt(const uint8_t* bytes) {
   return LittleEndianWord({bytes[0], bytes[1]});
 }
@@ -117,10 +107,10 @@ int16_t WordAt(const uint8_t* bytes) {
 // then read a unit at a time, which stops at that unit.
 bool TakeBufferedGroup(InputStream& stream, UnitList& units, int first) {
   const uint8_t* record[GroupSize];
-  std::size_t next = stream.next;
+  const uint8_t* next = stream.buffer + stream.next;
   for (int k = 0; k < GroupSize; ++k) {
-    record[k] = stream.buffer + next;
-    const uint8_t nameLength = record[k][UnitFieldsSize - 1];
+    record[k] = next;
+    const uint8_t nameLength = next[UnitFieldsSize - 1];
     if (nameLength >= UnitNameCapacity) return false;
     next += UnitFieldsSize + nameLength;
   }
@@ -145,7 +135,7 @@ bool TakeBufferedGroup(InputStream& stream, UnitList& units, int first) {
   std::memcpy(&units.word2[first], &words2, sizeof words2);
   std::memcpy(&units.word3[first], &words3, sizeof words3);
   std::memcpy(&units.nameLength[first], &nameLengths, sizeof nameLengths);
-  stream.next = next;
+  stream.next = static_cast<std::size_t>(next - stream.buffer);
   return true;
 }
 

@@ -64,16 +64,22 @@ const std::vector<ExpectedEntity> ThreeEntities = {
     {-32768, 0, 0x5555, 102, 270, 0x5300},
 };
 
+// Every field differs from the next entity's, so that no word of one entity
+// can stand in another's place unnoticed.
 std::vector<SourceUnitBytes> FullUnitList() {
   std::vector<SourceUnitBytes> units;
-  for (int i = 0; i < UnitCapacity; ++i) units.push_back({i % 2 ? 0x80 : 0x40, 6, i & 0xFF, i, -i, 7, i % 16});
+  for (int i = 0; i < UnitCapacity; ++i) {
+    units.push_back({i % 2 ? 0x80 : 0x40, 6 + i % 3, i & 0xFF, i, -i, 7 + 3 * i, i % 16});
+  }
   return units;
 }
 
 std::vector<ExpectedEntity> FullEntityList() {
+  const int typeOfKind[3] = {71, 16, 14};  // kinds 6, 7 and 8
   std::vector<ExpectedEntity> entities;
   for (int i = 0; i < UnitCapacity; ++i) {
-    entities.push_back({i, -i, 7, i % 16 ? 100 + i : 0, 71, i % 2 ? 0x0800 : 0x4000});
+    entities.push_back({i, -i, 7 + 3 * i, i % 16 ? 100 + i : 0, typeOfKind[i % 3],
+                        i % 2 ? 0x0800 : 0x4000});
   }
   return entities;
 }
