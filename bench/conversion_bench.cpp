@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "conversion/conversion_driver.h"
+#include "conversion/records.h"
 #include "tests/support/sectioned_source.h"
 
 namespace {
@@ -57,6 +58,7 @@ bool Prepare() {
   SourcePath = ProgramDirectoryText + "/stage1.dat";
   const SectionedSource source = FullCapacitySource();
   SourceSize = source.bytes.size();
+  if (SourceSize > static_cast<std::size_t>(LongestSourceSize)) return false;
   if (!WriteWhole(SourcePath, reinterpret_cast<const char*>(source.bytes.data()), SourceSize)) {
     return false;
   }
@@ -85,15 +87,20 @@ void RemoveOutputsUntimed(benchmark::State& state, bool newOutputs) {
   state.ResumeTiming();
 }
 
+// The floor's reads land on a page boundary: some processors copy into a
+// buffer that starts elsewhere several times more slowly, and the floor is
+// the best the job can do.
+alignas(4096) char FloorBuffer[LongestSourceSize + 1];
+
 bool FloorIteration(const std::string& copyPath, const std::string& tgrPath,
-                    const std::string& enlPath, std::vector<char>& buffer) {
+                    const std::string& enlPath) {
   const int source = open(SourcePath.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool copied = read(source, buffer.data(), buffer.size()) ==
+  const bool copied = read(source, FloorBuffer, sizeof FloorBuffer) ==
                           static_cast<ssize_t>(SourceSize) &&
-                      WriteWhole(copyPath, buffer.data(), SourceSize);
+                      WriteWhole(copyPath, FloorBuffer, SourceSize);
   close(source);
   const int copy = open(copyPath.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool readBack = read(copy, buffer.data(), buffer.size()) ==
+  const bool readBack = read(copy, FloorBuffer, sizeof FloorBuffer) ==
                         static_cast<ssize_t>(SourceSize);
   close(copy);
   const bool saved = WriteWhole(tgrPath, TgrBytes.data(), TgrBytes.size()) &&
@@ -113,10 +120,9 @@ void BenchmarkIoFloor(benchmark::State& state, bool newOutputs) {
   const std::string copyPath = ProgramDirectoryText + "/temp.bin";
   const std::string tgrPath = ProgramDirectoryText + "/floor.tgr";
   const std::string enlPath = ProgramDirectoryText + "/floor.enl";
-  std::vector<char> buffer(SourceSize + 1);
   for (auto _ : state) {
     RemoveOutputsUntimed(state, newOutputs);
-    if (!FloorIteration(copyPath, tgrPath, enlPath, buffer)) state.SkipWithError("floor I/O failed");
+    if (!FloorIteration(copyPath, tgrPath, enlPath)) state.SkipWithError("floor I/O failed");
   }
 }
 

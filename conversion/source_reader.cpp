@@ -110,9 +110,11 @@ bool TakeBufferedGroup(InputStream& stream, UnitList& units, int first) {
   const uint8_t* next = stream.buffer + stream.next;
   for (int k = 0; k < GroupSize; ++k) {
     record[k] = next;
-    const uint8_t nameLength = next[UnitFieldsSize - 1];
+    // Wide, so that the next record's place is one addition away.
+    const std::size_t nameLength = next[UnitFieldsSize - 1];
     if (nameLength >= UnitNameCapacity) return false;
-    next += UnitFieldsSize + nameLength;
+    next += nameLength;
+    next += UnitFieldsSize;
   }
   uint32_t flags = 0, kinds = 0, variants = 0, nameLengths = 0;
   uint64_t words1 = 0, words2 = 0, words3 = 0;
