@@ -43,8 +43,12 @@ OutputStream OutputStreamOver(std::FILE* file, uint8_t* buffer, std::size_t capa
   return file != nullptr ? stream : Failed(stream);
 }
 
+InputStream InputStreamOver(std::FILE* file) {
+  return InputStreamOver(file, InputBuffer, sizeof InputBuffer);
+}
+
 InputStream OpenInputStream(const char* path) {
-  return InputStreamOver(OpenReadStream(path), InputBuffer, sizeof InputBuffer);
+  return InputStreamOver(OpenReadStream(path));
 }
 
 OutputStream OpenOutputStream(const char* path) {

@@ -39,6 +39,9 @@ struct OutputStream {
 // open. Opening never waits, whatever the path names.
 InputStream OpenInputStream(const char* path);
 OutputStream OpenOutputStream(const char* path);
+// Over the static input buffer, a standard stream opened elsewhere and not
+// used yet; the stream's file is null when file is.
+InputStream InputStreamOver(std::FILE* file);
 
 // Over a standard stream opened elsewhere, with the caller's buffer; the
 // standard stream is made unbuffered, so it must not have been used yet.

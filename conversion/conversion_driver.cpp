@@ -83,11 +83,12 @@ bool ConvertFile(const char* typedPath) {
   DirectoryLock lock;
   LockDirectory(ProgramDirectory, lock);
   char temporaryPath[PathBufferSize];
+  std::FILE* workingCopy = nullptr;
   // The full path, then the working copy: a failure of either is the copy's.
   // Nothing past what the reader can read is copied.
   if (!TakeFullPath(typedPath, FullSourcePath) ||
       !FormatPath(temporaryPath, ProgramDirectory, TemporaryCopyName, "") ||
-      !CopyFileReplacing(typedPath, temporaryPath, LongestSourceSize)) {
+      !CopyFileReplacing(typedPath, temporaryPath, LongestSourceSize, workingCopy)) {
     UnlockDirectory(lock);
     // The typed path is an argument, never the format: it may hold '%'.
     std::snprintf(ConversionError, sizeof ConversionError, CopyFailureFormat, typedPath);
@@ -95,7 +96,8 @@ bool ConvertFile(const char* typedPath) {
   }
   CutBaseName(FullSourcePath, BaseName);
 
-  SourceReader reader{OpenInputStream(temporaryPath)};
+  // Opened by the copy itself: the reader reads the very file it made.
+  SourceReader reader{InputStreamOver(workingCopy)};
   if (reader.stream.file == nullptr) {
     UnlockDirectory(lock);
     // Left on disk: the next conversion replaces it.

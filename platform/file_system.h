@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Separates a directory from the name inside it in every path built here.
 extern const char PathSeparator;
@@ -12,8 +13,11 @@ extern const char PathSeparator;
 bool GetFullPath(const char* path, char* fullPath, std::size_t capacity);
 // Copies the file at from to to, replacing what stands there, and copies no
 // more than maxBytes of it where the system allows a cut copy.
-// Fails, leaving both untouched, when they are the same file.
-bool CopyFileReplacing(const char* from, const char* to, std::size_t maxBytes);
+// Fails, leaving both untouched, when they are the same file. A copy made
+// is also opened for reading from its start, in binary mode, as reading;
+// null when it does not open.
+bool CopyFileReplacing(const char* from, const char* to, std::size_t maxBytes,
+                       std::FILE*& reading);
 // Makes the file at path an ordinary writable file again.
 void ResetFileAttributes(const char* path);
 void DeleteFileAt(const char* path);

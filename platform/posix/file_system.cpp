@@ -45,12 +45,14 @@ bool AppendElements(char* path, std::size_t& length, const char* elements, std::
   return true;
 }
 
-bool WriteAll(int file, const char* bytes, std::size_t count) {
+// At offset, leaving the descriptor's own offset where it was.
+bool WriteAllAt(int file, const char* bytes, std::size_t count, off_t offset) {
   while (count > 0) {
-    const ssize_t written = write(file, bytes, count);
+    const ssize_t written = pwrite(file, bytes, count, offset);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes += written;
+    offset += written;
     count -= static_cast<std::size_t>(written);
   }
   return true;
@@ -62,8 +64,8 @@ bool WriteAll(int file, const char* bytes, std::size_t count) {
 std::size_t CopyInKernel(int source, int destination, std::size_t maxBytes) {
   std::size_t copied = 0;
   while (copied < maxBytes) {
-    const ssize_t got =
-        copy_file_range(source, nullptr, destination, nullptr, maxBytes - copied, 0);
+    loff_t at = static_cast<loff_t>(copied);
+    const ssize_t got = copy_file_range(source, nullptr, destination, &at, maxBytes - copied, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     copied += static_cast<std::size_t>(got);
@@ -72,7 +74,8 @@ std::size_t CopyInKernel(int source, int destination, std::size_t maxBytes) {
 }
 
 // Reads ask for the whole buffer whatever is left to keep: some files
-// (/proc/self/pagemap) refuse reads of other sizes.
+// (/proc/self/pagemap) refuse reads of other sizes. The copy is written at
+// explicit offsets, so that its descriptor still stands at its start.
 bool CopyContent(int source, int destination, std::size_t maxBytes) {
   // On a cache line: some processors copy into a misaligned buffer several
   // times more slowly.
@@ -84,7 +87,7 @@ bool CopyContent(int source, int destination, std::size_t maxBytes) {
     if (got < 0) return false;
     if (got == 0) return true;
     const std::size_t kept = std::min(static_cast<std::size_t>(got), maxBytes - copied);
-    if (!WriteAll(destination, buffer, kept)) return false;
+    if (!WriteAllAt(destination, buffer, kept, static_cast<off_t>(copied))) return false;
     copied += kept;
   }
   return true;
@@ -105,14 +108,17 @@ bool IsSameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// Open for reading too: the conversion reads the copy through it.
 int OpenNewFile(const char* path) {
-  return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  return open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
 }
 
 // A new file at path. Whatever stands there (a link, a FIFO, someone else's
 // file) is removed first, so nothing planted there is ever written; but not
 // the source itself, which must survive: a link to it is only a name.
-// Owner-only: it holds a copy of a file that may be private.
+// Owner-only: it holds a copy of a file that may be private. The umask can
+// only narrow that, and the copy is written and read through the descriptor,
+// which its mode does not stop.
 int CreateFreshFile(const char* path, const struct stat& sourceStatus) {
   int file = OpenNewFile(path);
   if (file < 0 && errno == EEXIST) {
@@ -121,9 +127,6 @@ int CreateFreshFile(const char* path, const struct stat& sourceStatus) {
     if (unlink(path) != 0 && errno != ENOENT) return -1;
     file = OpenNewFile(path);
   }
-  // Whatever the umask, an ordinary writable file; through the descriptor,
-  // since the path may name something else by now.
-  if (file >= 0) fchmod(file, S_IRUSR | S_IWUSR);
   return file;
 }
 
@@ -142,21 +145,31 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t capacity) {
   return AppendElements(fullPath, length, path, capacity);
 }
 
-bool CopyFileReplacing(const char* from, const char* to, std::size_t maxBytes) {
+bool CopyFileReplacing(const char* from, const char* to, std::size_t maxBytes,
+                       std::FILE*& reading) {
+  reading = nullptr;
   struct stat sourceStatus;
   const int source = OpenRegularFile(from, sourceStatus);
   if (source < 0) return false;
   const int destination = CreateFreshFile(to, sourceStatus);
-  bool copied = destination >= 0 && CopyContent(source, destination, maxBytes);
-  if (destination >= 0 && close(destination) != 0) copied = false;
+  const bool copied = destination >= 0 && CopyContent(source, destination, maxBytes);
   close(source);
-  // A partial copy is no copy.
-  if (destination >= 0 && !copied) unlink(to);
-  return copied;
+  if (destination < 0) return false;
+  if (!copied) {
+    // A partial copy is no copy.
+    close(destination);
+    unlink(to);
+    return false;
+  }
+  // Read through the descriptor it was written through: what is read is the
+  // copy made, whatever stands at its path by now.
+  reading = fdopen(destination, "rb");
+  if (reading == nullptr) close(destination);
+  return true;
 }
 
-// The working copy was made ordinary when it was created; by path this could
-// reach whatever has been planted there since, so nothing is done here.
+// A file's mode does not stop its deletion here; by path this could reach
+// whatever has been planted there since, so nothing is done.
 void ResetFileAttributes(const char*) {}
 
 void DeleteFileAt(const char* path) {

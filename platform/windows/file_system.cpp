@@ -37,8 +37,11 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t capacity) {
 }
 
 // The whole file is copied: the system copies it in one call.
-bool CopyFileReplacing(const char* from, const char* to, std::size_t) {
-  return CopyFileA(from, to, FALSE) != 0;
+bool CopyFileReplacing(const char* from, const char* to, std::size_t, std::FILE*& reading) {
+  reading = nullptr;
+  if (CopyFileA(from, to, FALSE) == 0) return false;
+  reading = std::fopen(to, "rb");
+  return true;
 }
 
 void ResetFileAttributes(const char* path) {
