@@ -47,10 +47,6 @@ InputStream InputStreamOver(std::FILE* file) {
   return InputStreamOver(file, InputBuffer, sizeof InputBuffer);
 }
 
-InputStream OpenInputStream(const char* path) {
-  return InputStreamOver(OpenReadStream(path));
-}
-
 OutputStream OpenOutputStream(const char* path) {
   return OutputStreamOver(OpenWriteStream(path), OutputBuffer, sizeof OutputBuffer);
 }

@@ -35,9 +35,8 @@ struct OutputStream {
   bool failed;
 };
 
-// Over the static buffer of its kind; the file is null when it does not
-// open. Opening never waits, whatever the path names.
-InputStream OpenInputStream(const char* path);
+// Over the static output buffer; the file is null when it does not open.
+// Opening never waits, whatever the path names.
 OutputStream OpenOutputStream(const char* path);
 // Over the static input buffer, a standard stream opened elsewhere and not
 // used yet; the stream's file is null when file is.

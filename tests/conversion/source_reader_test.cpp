@@ -40,7 +40,7 @@ class SourceFile {
   ReadOutcome Read(const Bytes& bytes) {
     const fs::path path = directory_.path() / "source.bin";
     EXPECT_TRUE(WriteFileBytes(path, bytes));
-    SourceReader reader{OpenInputStream(path.string().c_str())};
+    SourceReader reader{InputStreamOver(std::fopen(path.string().c_str(), "rb"))};
     if (reader.stream.file == nullptr) ADD_FAILURE() << "cannot open " << path;
     const ReadOutcome outcome = ReadAll(reader);
     CloseInputStream(reader.stream);
