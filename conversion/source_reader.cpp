@@ -95,7 +95,12 @@ void TakeBufferedUnitFields(InputStream& stream, UnitList& units, int i) {
 // values of each field go into the list in one store, since this loop is
 // bound by its stores, and each name in one copy of its whole slot.
 constexpr int GroupSize = 4;
-constexpr int UnitFieldsSize = LongestUnitRecordSize - (UnitNameCapacity - 1);
+// Where a record's fields stand, in the order TakeBufferedUnitFields takes them.
+constexpr int FlagsAt = 0, KindAt = 1, VariantAt = 2, Word1At = 3, Word2At = 5, Word3At = 7,
+              NameLengthAt = 9;
+constexpr int UnitFieldsSize = NameLengthAt + 1;
+static_assert(UnitFieldsSize + UnitNameCapacity - 1 == LongestUnitRecordSize,
+              "a record is its fields and its name");
 // The last name's slot reaches one byte past its record.
 constexpr std::size_t LongestGroupSize = GroupSize * LongestUnitRecordSize + 1;
 
@@ -111,7 +116,7 @@ bool TakeBufferedGroup(InputStream& stream, UnitList& units, int first) {
   for (int k = 0; k < GroupSize; ++k) {
     record[k] = next;
     // Wide, so that the next record's place is one addition away.
-    const std::size_t nameLength = next[UnitFieldsSize - 1];
+    const std::size_t nameLength = next[NameLengthAt];
     if (nameLength >= UnitNameCapacity) return false;
     next += nameLength;
     next += UnitFieldsSize;
@@ -120,15 +125,17 @@ bool TakeBufferedGroup(InputStream& stream, UnitList& units, int first) {
   uint64_t words1 = 0, words2 = 0, words3 = 0;
   for (int k = 0; k < GroupSize; ++k) {
     const uint8_t* field = record[k];
-    flags |= InLane<uint32_t>(field[0], k);
-    kinds |= InLane<uint32_t>(field[1], k);
-    variants |= InLane<uint32_t>(field[2], k);
-    words1 |= InLane<uint64_t>(WordAt(field + 3), k);
-    words2 |= InLane<uint64_t>(WordAt(field + 5), k);
-    words3 |= InLane<uint64_t>(WordAt(field + 7), k);
-    nameLengths |= InLane<uint32_t>(field[9], k);
+    flags |= InLane<uint32_t>(field[FlagsAt], k);
+    kinds |= InLane<uint32_t>(field[KindAt], k);
+    variants |= InLane<uint32_t>(field[VariantAt], k);
+    words1 |= InLane<uint64_t>(WordAt(field + Word1At), k);
+    words2 |= InLane<uint64_t>(WordAt(field + Word2At), k);
+    words3 |= InLane<uint64_t>(WordAt(field + Word3At), k);
+    nameLengths |= InLane<uint32_t>(field[NameLengthAt], k);
     // A unit without a name leaves its slot as it was.
-    if (field[9] != 0) std::memcpy(units.name[first + k], field + UnitFieldsSize, UnitNameCapacity);
+    if (field[NameLengthAt] != 0) {
+      std::memcpy(units.name[first + k], field + UnitFieldsSize, UnitNameCapacity);
+    }
   }
   std::memcpy(&units.flags[first], &flags, sizeof flags);
   std::memcpy(&units.kind[first], &kinds, sizeof kinds);
