@@ -1,0 +1,24 @@
+// Text inside the program is UTF-8; Windows speaks UTF-16. A Windows name
+// may hold a surrogate without its partner, which UTF-8 cannot say: such a
+// unit travels as the three bytes its code point would take (WTF-8), so that
+// every name turns back into exactly the UTF-16 it came from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Longest UTF-8 form of one UTF-16 unit: a pair of units takes four bytes,
+// one unit alone at most three.
+constexpr std::size_t Utf8BytesPerWideUnit = 3;
+
+// The bytes of one code point (a lone surrogate included) at out; how many
+// (1 to 4). out has room for 4.
+std::size_t EncodeCodePoint(uint32_t codePoint, char* out);
+
+// text as UTF-16 with a terminator in wide, capacity units in all; length
+// is the units before the terminator. False when text is not well formed or
+// does not fit.
+bool WidenText(const char* text, wchar_t* wide, std::size_t capacity, std::size_t& length);
+// length units of wide as WTF-8 with a terminator in text, capacity bytes in
+// all. False when they do not fit.
+bool NarrowText(const wchar_t* wide, std::size_t length, char* text, std::size_t capacity);
