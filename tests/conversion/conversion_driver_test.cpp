@@ -335,7 +335,7 @@ TEST_F(Conversion, TypedPathOver263IsRefusedWhole) {
 }
 
 #ifndef _WIN32
-// Windows' own full-path call refuses any typed path over 259 characters.
+// Windows' own full-path call refuses typed paths that long.
 TEST_F(Conversion, TypedPathOf263Converts) {
   Source("stage01.dat", ValidSource(1, 1, {}));
   const std::string typed = PaddedPath("stage01.dat", 263);
@@ -343,6 +343,16 @@ TEST_F(Conversion, TypedPathOf263Converts) {
   const WorkingDirectoryAt sources(sources_.path());
   EXPECT_TRUE(ConvertFile(typed.c_str())) << ConversionError;
   EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "stage01.dat").string());
+  EXPECT_EQ(Output("stage01.tgr"), ExpectedTgr(1, 1));
+}
+#else
+// Windows' own full-path call limits the typed path; 259 characters it takes.
+TEST_F(Conversion, TypedPathOf259Converts) {
+  Source("stage01.dat", ValidSource(1, 1, {}));
+  const std::string typed = PaddedPath("stage01.dat", 259);
+  ASSERT_EQ(typed.size(), 259u);
+  const WorkingDirectoryAt sources(sources_.path());
+  EXPECT_TRUE(ConvertFile(typed.c_str())) << ConversionError;
   EXPECT_EQ(Output("stage01.tgr"), ExpectedTgr(1, 1));
 }
 #endif
