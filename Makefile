@@ -1,7 +1,8 @@
 # The two commands: `make run` builds and starts the converter; `make test`
-# builds and passes every suite, natively and for Windows under Wine.
-.PHONY: run test packages native windows test-native test-windows test-sanitize fuzz bench \
-        test-drops release release-check test-release
+# builds and passes every suite, natively, for Windows under Wine and for
+# aarch64 under qemu-aarch64-static.
+.PHONY: run test packages native windows aarch64 test-native test-windows test-aarch64 \
+        test-sanitize fuzz bench test-drops release release-check test-release
 
 # `make fuzz` fuzzes for FUZZ_SECONDS in all, shared by the two targets;
 # `make test` runs them briefly.
@@ -18,6 +19,7 @@ run:
 test: packages
 	$(MAKE) test-windows
 	$(MAKE) test-native
+	$(MAKE) test-aarch64
 	$(MAKE) test-sanitize
 	$(MAKE) test-release
 	$(MAKE) fuzz FUZZ_SECONDS=$(BRIEF_FUZZ_SECONDS)
@@ -38,6 +40,15 @@ test-native: native
 
 test-windows: windows
 	ctest --preset windows
+
+# The program and its suites for 64-bit ARM Linux, cross-compiled, run under
+# qemu-aarch64-static: every suite but the fuzzers' and the Wine suite.
+aarch64: packages
+	cmake --preset aarch64
+	cmake --build --preset aarch64
+
+test-aarch64: aarch64
+	ctest --preset aarch64
 
 # Every native suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: packages
@@ -65,12 +76,13 @@ test-drops:
 	cmake --build --preset native --target trevok2tgr
 	/usr/bin/python3 tests/real_terminals/drop_onto_terminals.py build/native/trevok2tgr
 
-# dist/: the Windows zip, the Linux tarball and SHA256SUMS, after every check
-# of the release programs and the end-to-end suites over both.
+# dist/: the Windows zip, the two Linux tarballs and SHA256SUMS, after every
+# check of the release programs and the end-to-end suites over each.
 release: packages
 	cmake/make-release
 
-# The release programs built and checked (resources, linking, stripping), unpacked.
+# The release programs built and checked (resources, static linking, stripping,
+# each Linux one alone in an empty root), packed and the archives checked.
 test-release: packages
 	cmake/make-release check
 

@@ -1,6 +1,6 @@
 # Flags of the release build (TREVOK_RELEASE): no debug information, no symbols,
-# nothing of the build's folders or time in the binaries, and for the native
-# program no C++ runtime to load at start.
+# nothing of the build's folders or time in the binaries. The Linux program's
+# static link is in console/CMakeLists.txt.
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
   message(FATAL_ERROR "TREVOK_RELEASE wants CMAKE_BUILD_TYPE Release, not '${CMAKE_BUILD_TYPE}'")
 endif()
@@ -13,7 +13,4 @@ add_link_options(-s)
 if(WIN32)
   # The PE header's time stamp would otherwise be the link's time.
   add_link_options(-Wl,--no-insert-timestamp)
-else()
-  # The C library stays shared; the C++ runtime and libgcc are linked in.
-  add_link_options(-static-libstdc++ -static-libgcc)
 endif()

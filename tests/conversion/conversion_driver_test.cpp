@@ -334,18 +334,22 @@ TEST_F(Conversion, TypedPathOver263IsRefusedWhole) {
   ExpectCopyFailure(typed);
 }
 
-#ifndef _WIN32
-// Windows' own full-path call refuses any typed path over 259 characters.
-TEST_F(Conversion, TypedPathOf263Converts) {
+// Windows' own full-path call limits the typed path more: 259 characters it takes.
+#ifdef _WIN32
+constexpr std::size_t LongestTypedPath = 259;
+#else
+constexpr std::size_t LongestTypedPath = 263;
+#endif
+
+TEST_F(Conversion, LongestTypedPathConverts) {
   Source("stage01.dat", ValidSource(1, 1, {}));
-  const std::string typed = PaddedPath("stage01.dat", 263);
-  ASSERT_EQ(typed.size(), 263u);
+  const std::string typed = PaddedPath("stage01.dat", LongestTypedPath);
+  ASSERT_EQ(typed.size(), LongestTypedPath);
   const WorkingDirectoryAt sources(sources_.path());
   EXPECT_TRUE(ConvertFile(typed.c_str())) << ConversionError;
   EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "stage01.dat").string());
   EXPECT_EQ(Output("stage01.tgr"), ExpectedTgr(1, 1));
 }
-#endif
 
 // An existing source whose full path is length characters long.
 std::string SourceOfFullLength(const TemporaryDirectory& sources, std::size_t length) {

@@ -18,6 +18,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
+#include "tests/support/program_command.h"
 #include "tests/support/same_modes.h"
 #include "tests/support/signal_name.h"
 
@@ -27,7 +28,10 @@ ProgramKind NativeProgram() {
   ProgramKind kind{};
   kind.executable = TREVOK_NATIVE_EXE;
   kind.executableName = "trevok2tgr";
-  kind.keyPauseMilliseconds = 20;
+  kind.runner = RunnerWords();
+  // Each typed key must be read before the next comes, or keys would run
+  // together into one burst; an emulated program takes longer to read one.
+  kind.keyPauseMilliseconds = ProgramIsEmulated ? 80 : 20;
   kind.startMilliseconds = 10000;
   kind.stepMilliseconds = 10000;
   kind.exactBytes = true;
@@ -181,7 +185,7 @@ TEST(NativeTerminal, PathAndEnterTypedAheadAreTyped) {
   const std::string copy = PrepareRun(tree);
   ASSERT_FALSE(copy.empty());
   ScopedTerminal terminal;
-  ASSERT_TRUE(StartInTerminal(Launch{{copy}, {}, tree.work}, terminal.run));
+  ASSERT_TRUE(StartInTerminal(Launch{ProgramCommand(copy), {}, tree.work}, terminal.run));
   Paste(terminal.run, "stage1.dat" + EnterKey);
   ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(terminal.run));
   EXPECT_NE(terminal.run.output.find(">stage1.dat\r\n" + Success), std::string::npos)
@@ -247,7 +251,9 @@ TEST_P(NativeFromShell, NothingMeantForTheProgramIsRunByTheShell) {
                      tree.work};
   ASSERT_TRUE(StartInTerminal(shell, run));
   ASSERT_TRUE(ReadUntil(run, "shell$ ", 10000)) << Shown(run.output);
-  Paste(run, "'" + copy + "'\r");
+  std::string command;
+  for (const std::string& word : ProgramCommand(copy)) command += SingleQuoted(word) + " ";
+  Paste(run, command + "\r");
   ASSERT_TRUE(ReadUntil(run, "then press Enter:\r\n\r\n>", 10000))
       << Shown(run.output);
   Paste(run, GetParam().atPrompt);
@@ -336,7 +342,9 @@ class NativeHangup : public testing::TestWithParam<Named<HangupCase>> {};
 TEST_P(NativeHangup, EndsTheRunAndConvertsNothing) {
   const HangupCase& c = GetParam();
   ProgramKind kind = NativeProgram();
-  kind.runner = {"/bin/sh", "-c", std::string("trap ") + c.hangupAction + " HUP; exec \"$0\""};
+  kind.runner = {"/bin/sh", "-c", std::string("trap ") + c.hangupAction + " HUP; exec \"$@\"",
+                 "sh"};
+  for (const std::string& word : RunnerWords()) kind.runner.push_back(word);
   ProgramRun program(kind);
   ASSERT_NO_FATAL_FAILURE(program.Start());
   const std::string before = "earlier output";
@@ -390,7 +398,7 @@ TEST_P(NativePipedInput, ConvertsAndExits) {
   const std::string copy = PrepareRun(tree);
   ASSERT_FALSE(copy.empty());
   Launch launch;
-  launch.arguments = {copy};
+  launch.arguments = ProgramCommand(copy);
   launch.workingDirectory = tree.work;
   PipedRun run;
   const bool ended = RunWithPipes(launch, GetParam().input, 10000, run);

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -22,6 +23,7 @@ extern char** environ;
 #include "platform/file_system.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
+#include "tests/support/program_command.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
 
@@ -81,11 +83,12 @@ class ConversionProcess {
   HANDLE process_ = nullptr;
 #else
   bool Start(const std::string& programDirectory, const std::string& typedPath) {
-    std::string program = ConversionProgram();
-    std::string directory = programDirectory;
-    std::string path = typedPath;
-    char* arguments[] = {&program[0], &directory[0], &path[0], nullptr};
-    return posix_spawn(&process_, program.c_str(), nullptr, nullptr, arguments, environ) == 0;
+    std::vector<std::string> command =
+        ProgramCommand(ConversionProgram(), {programDirectory, typedPath});
+    std::vector<char*> arguments;
+    for (std::string& word : command) arguments.push_back(&word[0]);
+    arguments.push_back(nullptr);
+    return posix_spawn(&process_, arguments[0], nullptr, nullptr, arguments.data(), environ) == 0;
   }
 
   // Looked at, not collected.

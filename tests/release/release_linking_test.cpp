@@ -1,11 +1,16 @@
-// The staged release program as the dynamic loader sees it: only the C library
-// to load, no symbols, no debug information, no folder of the build.
+// The staged release program as the kernel and the linker see it: static and
+// position-independent, with no loader to ask for and no library to load; no
+// call that would load code or data of the system it runs on; no symbols, no
+// debug information, no folder of the build.
 #include <elf.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,14 @@
 namespace {
 
 constexpr char ReleaseProgram[] = TREVOK_RELEASE_PROGRAM;
+// The map of the program's link, with its cross-reference table.
+constexpr char LinkMap[] = TREVOK_LINK_MAP;
+
+#ifdef __aarch64__
+constexpr Elf64_Half Machine = EM_AARCH64;
+#else
+constexpr Elf64_Half Machine = EM_X86_64;
+#endif
 
 // The section table of a 64-bit ELF file and the texts it names.
 class ReleaseElf : public testing::Test {
@@ -24,8 +37,13 @@ class ReleaseElf : public testing::Test {
     std::memcpy(&header_, bytes_.data(), sizeof header_);
     ASSERT_EQ(std::memcmp(header_.e_ident, ELFMAG, SELFMAG), 0);
     ASSERT_EQ(header_.e_ident[EI_CLASS], ELFCLASS64);
-    ASSERT_EQ(header_.e_machine, EM_X86_64);
+    ASSERT_EQ(header_.e_machine, Machine);
     ASSERT_EQ(header_.e_shentsize, sizeof(Elf64_Shdr));
+    ASSERT_EQ(header_.e_phentsize, sizeof(Elf64_Phdr));
+    ASSERT_LE(header_.e_phoff + header_.e_phnum * sizeof(Elf64_Phdr), bytes_.size());
+    segments_.resize(header_.e_phnum);
+    std::memcpy(segments_.data(), bytes_.data() + header_.e_phoff,
+                segments_.size() * sizeof(Elf64_Phdr));
     ASSERT_LE(header_.e_shoff + header_.e_shnum * sizeof(Elf64_Shdr), bytes_.size());
     sections_.resize(header_.e_shnum);
     std::memcpy(sections_.data(), bytes_.data() + header_.e_shoff,
@@ -64,16 +82,54 @@ class ReleaseElf : public testing::Test {
   std::vector<char> bytes_;
   Elf64_Ehdr header_{};
   std::vector<Elf64_Shdr> sections_;
+  std::vector<Elf64_Phdr> segments_;
 };
 
-// libstdc++ and libgcc are linked in; the C library stays shared.
-TEST_F(ReleaseElf, NeedsOnlyTheCLibrary) {
-  const std::set<std::string> needed = Needed();
-  EXPECT_EQ(needed.count("libc.so.6"), 1u) << "the C library is not loaded at run time";
-  // glibc: the library, its maths part and its loader, which thread-local storage asks for.
-  const std::set<std::string> cLibrary = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"};
-  for (const std::string& library : needed) {
-    EXPECT_EQ(cLibrary.count(library), 1u) << library << " is loaded at run time";
+// The kernel loads it whole, where it likes: no interpreter to start first
+// (readelf's "Requesting program interpreter"), no library to load.
+TEST_F(ReleaseElf, IsStaticAndPositionIndependent) {
+  EXPECT_EQ(header_.e_type, ET_DYN) << "not position-independent: no address-space randomisation";
+  for (const Elf64_Phdr& segment : segments_) {
+    EXPECT_NE(segment.p_type, static_cast<Elf64_Word>(PT_INTERP)) << "asks for an interpreter";
+  }
+  for (const std::string& library : Needed()) ADD_FAILURE() << library << " is loaded at run time";
+}
+
+// Symbol -> the files the link map's cross-reference table lists for it: the
+// one that defines it first, then every one that refers to it.
+std::map<std::string, std::vector<std::string>> CrossReferences() {
+  std::ifstream map(LinkMap);
+  std::map<std::string, std::vector<std::string>> files;
+  std::string line;
+  while (std::getline(map, line) && line != "Cross Reference Table") {
+  }
+  std::string symbol;
+  while (std::getline(map, line)) {
+    std::istringstream words(line);
+    std::string word;
+    if (!line.empty() && line[0] != ' ') words >> symbol;
+    if (words >> word) files[symbol].push_back(word);
+  }
+  return files;
+}
+
+// Static glibc loads code or data of the system it runs on for these: NSS
+// for user lookups, locales, character sets through iconv, and dlopen
+// itself. glibc links some of them in for its own plumbing, which runs only
+// once they are called: so nothing may refer to them.
+bool LoadsFromTheSystem(const std::string& symbol) {
+  return symbol == "dlopen" || symbol == "dlmopen" || symbol == "setlocale" ||
+         symbol.rfind("iconv", 0) == 0 || symbol.rfind("getpw", 0) == 0;
+}
+
+TEST(ReleaseLink, NothingCallsWhatLoadsFromTheSystem) {
+  const std::map<std::string, std::vector<std::string>> references = CrossReferences();
+  ASSERT_GT(references.count("main"), 0u) << LinkMap << " has no cross-reference table";
+  for (const auto& [symbol, files] : references) {
+    if (!LoadsFromTheSystem(symbol)) continue;
+    for (std::size_t i = 1; i < files.size(); ++i) {
+      ADD_FAILURE() << files[i] << " calls " << symbol;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/end_to_end/pty_driver.h"
+#include "tests/support/program_command.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ long CpuTicks(pid_t pid) {
 
 TEST(IdleWait, ProgramAtItsPromptUsesUnderThreePercentOfOneCore) {
   TerminalRun run;
-  ASSERT_TRUE(StartInTerminal(Launch{{TREVOK_PROGRAM}, {}, ""}, run));
+  ASSERT_TRUE(StartInTerminal(Launch{ProgramCommand(TREVOK_PROGRAM), {}, ""}, run));
   const bool prompted = ReadUntil(run, Prompt, 10000);
 
   long ticks = -1;
