@@ -6,11 +6,13 @@ namespace {
 
 constexpr uint8_t TgrMagic[4] = {'T', 'G', 'R', 0x10};
 
-// Little-endian whatever the host's order; the place after it.
+// Little-endian whatever the host's order; the place after it. One copy of
+// both bytes, not two byte stores: over the ENL's records GCC vectorises
+// byte stores into code several times slower than this plain loop.
 uint8_t* PutWord(uint8_t* at, int value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-  return at + 2;
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  std::memcpy(at, bytes, sizeof bytes);
+  return at + sizeof bytes;
 }
 
 }  // namespace
