@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "conversion/buffered_stream.h"
 #include "conversion/entity_translation.h"
 #include "conversion/output_files.h"
 #include "conversion/records.h"
@@ -61,19 +60,21 @@ void CutBaseName(const char (&fullPath)[PathBufferSize], char (&baseName)[PathBu
   std::snprintf(baseName, sizeof baseName, "%s", fileName);
 }
 
-// Formats the output's path into path, opens the output afresh, writes it
-// and closes it; bytes refused at the close are lost, so a failed close
-// fails the save too.
-template <typename Record>
-bool SaveOutput(char (&path)[PathBufferSize], const char* directory, const char* baseName,
-                const char* extension, const Record& record) {
-  if (!FormatPath(path, directory, baseName, extension)) return false;
-  OutputStream output = OpenOutputStream(path);
-  if (output.file == nullptr) return false;
-  const bool written = WriteFields(output, record);
-  const bool closed = CloseOutputStream(output);
-  return written && closed;
+// Formats the output's path into path and saves the image there.
+bool SaveImage(char (&path)[PathBufferSize], const char* directory, const char* baseName,
+               const char* extension, const uint8_t* image, std::size_t size) {
+  return FormatPath(path, directory, baseName, extension) && SaveOutput(path, image, size);
 }
+
+// A conversion's records, in static storage and set afresh by each call:
+// the working copy as read, one byte more than the reader can take so that
+// its end shows, what is read from it and the two outputs laid out.
+uint8_t SourceBytes[LongestSourceSize + 1];
+SourceMap Map;
+UnitList Units;
+EntityTable Table;
+uint8_t TgrImage[LongestTgrSize];
+uint8_t EnlImage[LongestEnlSize];
 
 }  // namespace
 
@@ -83,51 +84,45 @@ bool ConvertFile(const char* typedPath) {
   DirectoryLock lock;
   LockDirectory(ProgramDirectory, lock);
   char temporaryPath[PathBufferSize];
-  std::FILE* workingCopy = nullptr;
+  WorkingCopy copy;
   // The full path, then the working copy: a failure of either is the copy's.
   // Nothing past what the reader can read is copied.
   if (!TakeFullPath(typedPath, FullSourcePath) ||
       !FormatPath(temporaryPath, ProgramDirectory, TemporaryCopyName, "") ||
-      !CopyFileReplacing(typedPath, temporaryPath, LongestSourceSize, workingCopy)) {
+      !MakeWorkingCopy(typedPath, temporaryPath, LongestSourceSize, copy)) {
     UnlockDirectory(lock);
     // The typed path is an argument, never the format: it may hold '%'.
     std::snprintf(ConversionError, sizeof ConversionError, CopyFailureFormat, typedPath);
     return false;
   }
   CutBaseName(FullSourcePath, BaseName);
-
-  // Opened by the copy itself: the reader reads the very file it made.
-  SourceReader reader{InputStreamOver(workingCopy)};
-  if (reader.stream.file == nullptr) {
+  if (!copy.open) {
     UnlockDirectory(lock);
     // Left on disk: the next conversion replaces it.
     CopyText(HeaderFailureText, ConversionError);
     return false;
   }
-  SourceMap map;
-  UnitList units;
-  TgrImage image;
-  EntityTable table;
+
+  SourceReader reader{SourceBytes, ReadWorkingCopy(copy, SourceBytes, sizeof SourceBytes), 0};
   // The first stage that fails names the failure; no later stage runs.
   const char* failure = nullptr;
   if (!ReadSourceHeader(reader)) {
     failure = HeaderFailureText;
-  } else if (!ReadSourceMap(reader, map)) {
+  } else if (!ReadSourceMap(reader, Map)) {
     failure = MapFailureText;
-  } else if (!ReadUnitList(reader, units)) {
+  } else if (!ReadUnitList(reader, Units)) {
     failure = UnitsFailureText;
-  } else if (!SaveOutput(OutputPath, ProgramDirectory, BaseName, TgrExtension,
-                         FillTgrImage(map, image))) {
+  } else if (!SaveImage(OutputPath, ProgramDirectory, BaseName, TgrExtension, TgrImage,
+                        LayOutTgr(Map, TgrImage))) {
     failure = TgrSaveFailureText;
-  } else if (!BuildEntityTable(units, table)) {
+  } else if (!BuildEntityTable(Units, Table)) {
     failure = EntityTableFailureText;
-  } else if (!SaveOutput(OutputPath, ProgramDirectory, BaseName, EnlExtension, table)) {
+  } else if (!SaveImage(OutputPath, ProgramDirectory, BaseName, EnlExtension, EnlImage,
+                        LayOutEnl(Table, EnlImage))) {
     failure = EnlSaveFailureText;
   }
 
-  CloseInputStream(reader.stream);
-  ResetFileAttributes(temporaryPath);
-  DeleteFileAt(temporaryPath);
+  RemoveWorkingCopy(copy, temporaryPath);
   UnlockDirectory(lock);
   if (failure != nullptr) {
     CopyText(failure, ConversionError);

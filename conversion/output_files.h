@@ -1,24 +1,21 @@
-// The TGR and ENL files as written: every field, tile byte and word one
-// request on the output stream, in the order the files hold them.
+// The TGR and ENL files laid out whole in memory, byte for byte as they are
+// saved, so that each goes to the disk in one piece.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "conversion/buffered_stream.h"
 #include "conversion/records.h"
 
-// The content of a TGR file.
-struct TgrImage {
-  uint8_t magic[4];
-  int16_t width;
-  int16_t height;
-  alignas(CopyAlignment) uint8_t tiles[TileCapacity];
-};
+constexpr int TgrHeaderSize = 4 + 2 + 2;
+constexpr int EnlHeaderSize = 4 + 2 + 2;
+constexpr int EntityRecordSize = 6 * 2;
+constexpr int LongestTgrSize = TgrHeaderSize + TileCapacity;
+constexpr int LongestEnlSize = EnlHeaderSize + UnitCapacity * EntityRecordSize;
 
-// The tag, the map's dimensions and as many of its tiles as they multiply to.
-const TgrImage& FillTgrImage(const SourceMap& map, TgrImage& image);
-
-// False at the first request that the stream does not take whole; what it
-// took before stays in the file.
-bool WriteFields(OutputStream& file, const TgrImage& image);
-bool WriteFields(OutputStream& file, const EntityTable& table);
+// The tag, the map's dimensions and as many of its tiles as they multiply
+// to; the file's size.
+std::size_t LayOutTgr(const SourceMap& map, uint8_t (&image)[LongestTgrSize]);
+// The header and the first count entities, each record's six words together;
+// the file's size.
+std::size_t LayOutEnl(const EntityTable& table, uint8_t (&image)[LongestEnlSize]);

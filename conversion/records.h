@@ -1,15 +1,10 @@
 // The fixed-capacity records that a conversion reads into and writes from.
-// A conversion allocates nothing: every record below is owned by the caller
-// for the length of one conversion.
+// Each has a fixed capacity, so a conversion allocates nothing.
 #pragma once
 
 #include <cstdint>
 
 constexpr int TileCapacity = 32768;
-// Block copies run several times slower on some processors when source and
-// destination sit at different offsets within a cache line; buffers that
-// take or give whole blocks start on one.
-constexpr int CopyAlignment = 64;
 // 4095, not 4096: the unit and entity records share this capacity.
 constexpr int UnitCapacity = 4095;
 // A name slot is one byte larger than the longest name accepted.
@@ -33,7 +28,7 @@ constexpr int LongestSourceSize =
 struct SourceMap {
   int16_t width;
   int16_t height;
-  alignas(CopyAlignment) uint8_t tiles[TileCapacity];  // the first width * height bytes are the tile block
+  uint8_t tiles[TileCapacity];  // the first width * height bytes are the tile block
 };
 
 // Unit i is element i of every array; only units 0 to count - 1 are filled.
@@ -42,10 +37,9 @@ struct UnitList {
   uint8_t flags[UnitCapacity];
   uint8_t kind[UnitCapacity];
   uint8_t variant[UnitCapacity];
-  // Copied whole into the entity table: aligned as its words are.
-  alignas(CopyAlignment) int16_t word1[UnitCapacity];
-  alignas(CopyAlignment) int16_t word2[UnitCapacity];
-  alignas(CopyAlignment) int16_t word3[UnitCapacity];
+  int16_t word1[UnitCapacity];
+  int16_t word2[UnitCapacity];
+  int16_t word3[UnitCapacity];
   uint8_t nameLength[UnitCapacity];
   uint8_t name[UnitCapacity][UnitNameCapacity];  // not terminated
 };
@@ -55,9 +49,9 @@ struct EntityTable {
   uint8_t magic[4];
   int16_t count;
   uint16_t reserved;
-  alignas(CopyAlignment) int16_t word1[UnitCapacity];
-  alignas(CopyAlignment) int16_t word2[UnitCapacity];
-  alignas(CopyAlignment) int16_t word3[UnitCapacity];
+  int16_t word1[UnitCapacity];
+  int16_t word2[UnitCapacity];
+  int16_t word3[UnitCapacity];
   int16_t nameNumber[UnitCapacity];
   int16_t type[UnitCapacity];
   uint16_t flags[UnitCapacity];

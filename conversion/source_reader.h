@@ -1,12 +1,17 @@
-// Reads a Trevok source: header, map section and unit section, in that order,
-// each operation starting where the one before stopped.
+// Reads a Trevok source held in memory: header, map section and unit section,
+// in that order, each operation starting where the one before stopped.
 #pragma once
 
-#include "conversion/buffered_stream.h"
+#include <cstddef>
+#include <cstdint>
+
 #include "conversion/records.h"
 
+// A cursor over the source's bytes, which the caller owns.
 struct SourceReader {
-  InputStream stream;  // opened and closed by the caller; its file null when it did not open
+  const uint8_t* bytes;
+  std::size_t size;
+  std::size_t next;  // the first byte not yet taken
 };
 
 // Validates and skips the header.

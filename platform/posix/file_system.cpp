@@ -77,9 +77,7 @@ std::size_t CopyInKernel(int source, int destination, std::size_t maxBytes) {
 // (/proc/self/pagemap) refuse reads of other sizes. The copy is written at
 // explicit offsets, so that its descriptor still stands at its start.
 bool CopyContent(int source, int destination, std::size_t maxBytes) {
-  // On a cache line: some processors copy into a misaligned buffer several
-  // times more slowly.
-  alignas(64) static char buffer[256 * 1024];
+  static char buffer[256 * 1024];
   std::size_t copied = CopyInKernel(source, destination, maxBytes);
   while (copied < maxBytes) {
     const ssize_t got = read(source, buffer, sizeof buffer);
@@ -145,9 +143,8 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t capacity) {
   return AppendElements(fullPath, length, path, capacity);
 }
 
-bool CopyFileReplacing(const char* from, const char* to, std::size_t maxBytes,
-                       std::FILE*& reading) {
-  reading = nullptr;
+bool MakeWorkingCopy(const char* from, const char* to, std::size_t maxBytes, WorkingCopy& copy) {
+  copy.open = false;
   struct stat sourceStatus;
   const int source = OpenRegularFile(from, sourceStatus);
   if (source < 0) return false;
@@ -163,17 +160,49 @@ bool CopyFileReplacing(const char* from, const char* to, std::size_t maxBytes,
   }
   // Read through the descriptor it was written through: what is read is the
   // copy made, whatever stands at its path by now.
-  reading = fdopen(destination, "rb");
-  if (reading == nullptr) close(destination);
+  copy.handle = destination;
+  copy.open = true;
   return true;
 }
 
-// A file's mode does not stop its deletion here; by path this could reach
-// whatever has been planted there since, so nothing is done.
-void ResetFileAttributes(const char*) {}
+std::size_t ReadWorkingCopy(const WorkingCopy& copy, uint8_t* bytes, std::size_t capacity) {
+  if (!copy.open) return 0;
+  const int file = static_cast<int>(copy.handle);
+  std::size_t read = 0;
+  while (read < capacity) {
+    const ssize_t got = pread(file, bytes + read, capacity - read, static_cast<off_t>(read));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    read += static_cast<std::size_t>(got);
+  }
+  return read;
+}
 
-void DeleteFileAt(const char* path) {
+// A file's mode does not stop its deletion here, and by path a change of
+// mode could reach whatever has been planted there since: it is only deleted.
+void RemoveWorkingCopy(WorkingCopy& copy, const char* path) {
+  if (copy.open) close(static_cast<int>(copy.handle));
+  copy.open = false;
   unlink(path);
+}
+
+// Opened without waiting: a FIFO with no process reading it would otherwise
+// hold the open for ever. The writes then wait as usual.
+bool SaveOutput(const char* path, const uint8_t* bytes, std::size_t size) {
+  const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (file < 0) return false;
+  bool written = fcntl(file, F_SETFL, 0) == 0;
+  while (written && size > 0) {
+    const ssize_t put = write(file, bytes, size);
+    if (put < 0 && errno == EINTR) continue;
+    written = put > 0;
+    if (written) {
+      bytes += put;
+      size -= static_cast<std::size_t>(put);
+    }
+  }
+  const bool closed = close(file) == 0;
+  return written && closed;
 }
 
 bool LockDirectory(const char* directory, DirectoryLock& lock) {

@@ -37,19 +37,53 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t capacity) {
 }
 
 // The whole file is copied: the system copies it in one call.
-bool CopyFileReplacing(const char* from, const char* to, std::size_t, std::FILE*& reading) {
-  reading = nullptr;
+bool MakeWorkingCopy(const char* from, const char* to, std::size_t, WorkingCopy& copy) {
+  copy.open = false;
   if (CopyFileA(from, to, FALSE) == 0) return false;
-  reading = std::fopen(to, "rb");
+  const HANDLE file = CreateFileA(to, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return true;
+  copy.handle = reinterpret_cast<std::intptr_t>(file);
+  copy.open = true;
   return true;
 }
 
-void ResetFileAttributes(const char* path) {
-  SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+std::size_t ReadWorkingCopy(const WorkingCopy& copy, uint8_t* bytes, std::size_t capacity) {
+  if (!copy.open) return 0;
+  const HANDLE file = reinterpret_cast<HANDLE>(copy.handle);
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return 0;
+  std::size_t read = 0;
+  while (read < capacity) {
+    DWORD got = 0;
+    if (!ReadFile(file, bytes + read, static_cast<DWORD>(capacity - read), &got, nullptr) ||
+        got == 0) {
+      break;
+    }
+    read += got;
+  }
+  return read;
 }
 
-void DeleteFileAt(const char* path) {
+void RemoveWorkingCopy(WorkingCopy& copy, const char* path) {
+  if (copy.open) CloseHandle(reinterpret_cast<HANDLE>(copy.handle));
+  copy.open = false;
+  SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(path);
+}
+
+bool SaveOutput(const char* path, const uint8_t* bytes, std::size_t size) {
+  const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool written = true;
+  while (written && size > 0) {
+    DWORD put = 0;
+    written = WriteFile(file, bytes, static_cast<DWORD>(size), &put, nullptr) && put > 0;
+    bytes += put;
+    size -= put;
+  }
+  const bool closed = CloseHandle(file) != 0;
+  return written && closed;
 }
 
 bool LockDirectory(const char* directory, DirectoryLock& lock) {

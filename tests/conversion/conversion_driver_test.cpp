@@ -16,6 +16,7 @@
 #include "conversion/records.h"
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
+#include "tests/support/sectioned_source.h"
 #include "tests/support/files.h"
 #include "tests/support/source_bytes.h"
 #include "tests/support/temporary_directory.h"
@@ -82,6 +83,26 @@ std::vector<ExpectedEntity> FullEntityList() {
                         i % 2 ? 0x0800 : 0x4000});
   }
   return entities;
+}
+
+// The longest source the reader takes whole, and the ENL file it gives.
+const SectionedSource Longest = FullCapacitySource();
+
+Bytes LongestEnl() {
+  std::vector<ExpectedEntity> entities;
+  for (int i = 0; i < UnitCapacity; ++i) entities.push_back({i, -i, 0x7F00 + i, 100 + i, 5, 0x0100});
+  return ExpectedEnl(UnitCapacity, entities);
+}
+
+// bytes with as many bytes after them as make them size bytes long.
+Bytes PaddedTo(Bytes bytes, std::size_t size) {
+  bytes.resize(size, 0xA5);
+  return bytes;
+}
+
+Bytes WithoutLastByte(Bytes bytes) {
+  bytes.pop_back();
+  return bytes;
 }
 
 // A fresh program directory and a separate one for sources, for each test.
@@ -162,6 +183,19 @@ std::vector<OutcomeCase> OutcomeCases() {
        ExpectedEnl(UnitCapacity, FullEntityList())},
       {"trailing_bytes", Concatenated({ValidSource(3, 1, ThreeUnits), Bytes(500, 0xC0)}), "",
        ExpectedTgr(3, 1), ExpectedEnl(3, ThreeEntities)},
+      // The working copy is read as far as the longest source and one byte more.
+      {"padded_to_longest_source", PaddedTo(ValidSource(3, 1, ThreeUnits), LongestSourceSize), "",
+       ExpectedTgr(3, 1), ExpectedEnl(3, ThreeEntities)},
+      {"padded_one_past_longest_source",
+       PaddedTo(ValidSource(3, 1, ThreeUnits), LongestSourceSize + 1), "", ExpectedTgr(3, 1),
+       ExpectedEnl(3, ThreeEntities)},
+      {"longest_source", Longest.bytes, "", TgrOf(Longest), LongestEnl()},
+      {"longest_source_and_one_byte_more", Concatenated({Longest.bytes, Bytes{0x01}}), "",
+       TgrOf(Longest), LongestEnl()},
+      {"last_name_one_byte_short", WithoutLastByte(ValidSource(3, 1, ThreeUnits)), UnitsFailureText,
+       std::nullopt, std::nullopt},
+      {"longest_source_one_byte_short", WithoutLastByte(Longest.bytes), UnitsFailureText,
+       std::nullopt, std::nullopt},
   };
 }
 
@@ -220,6 +254,19 @@ TEST_F(Conversion, ThreeUnitsMakeA44ByteList) {
   EXPECT_EQ(std::string(BaseName), "stage1");
   EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "stage1.dat").string());
   EXPECT_EQ(std::string(OutputPath), (program_.path() / "stage1.enl").string());
+}
+
+// The records outlive a call: a small conversion after the largest one
+// carries none of its tiles or entities over.
+TEST_F(Conversion, SmallConversionAfterTheLargestTakesNothingOfIt) {
+  ASSERT_TRUE(ConvertFile(Source("longest.dat", Longest.bytes).c_str())) << ConversionError;
+  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 1, ThreeUnits)).c_str()))
+      << ConversionError;
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 1));
+  EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
+  ASSERT_TRUE(ConvertFile(Source("empty.dat", ValidSource(0, 0, {})).c_str())) << ConversionError;
+  EXPECT_EQ(Output("empty.tgr"), ExpectedTgr(0, 0));
+  EXPECT_EQ(Output("empty.enl"), ExpectedEnl(0, {}));
 }
 
 struct CopyFailureCase {

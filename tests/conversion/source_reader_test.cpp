@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
-#include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/source_bytes.h"
-#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -29,7 +27,9 @@ const char* OutcomeName(ReadOutcome outcome) {
 
 constexpr uint8_t Untouched = 0xEE;
 
-// Reads a source through the three operations in their order, over a real file.
+// Reads a source through the three operations in their order. The bytes are
+// kept on the heap at exactly their length, so that the sanitizers see a
+// read past them.
 class SourceFile {
  public:
   SourceFile() : map_(std::make_unique<SourceMap>()), units_(std::make_unique<UnitList>()) {
@@ -38,28 +38,20 @@ class SourceFile {
   }
 
   ReadOutcome Read(const Bytes& bytes) {
-    const fs::path path = directory_.path() / "source.bin";
-    EXPECT_TRUE(WriteFileBytes(path, bytes));
-    SourceReader reader{InputStreamOver(std::fopen(path.string().c_str(), "rb"))};
-    if (reader.stream.file == nullptr) ADD_FAILURE() << "cannot open " << path;
+    const std::unique_ptr<uint8_t[]> held(new uint8_t[bytes.size()]);
+    if (!bytes.empty()) std::memcpy(held.get(), bytes.data(), bytes.size());
+    SourceReader reader{held.get(), bytes.size(), 0};
     const ReadOutcome outcome = ReadAll(reader);
-    CloseInputStream(reader.stream);
+    taken_ = reader.next;
     return outcome;
   }
 
-  // The same, with the stream's buffer only capacity bytes long.
-  ReadOutcome ReadThroughBuffer(const Bytes& bytes, std::size_t capacity) {
-    const fs::path path = directory_.path() / "source.bin";
-    EXPECT_TRUE(WriteFileBytes(path, bytes));
-    std::vector<uint8_t> buffer(capacity);
-    SourceReader reader{
-        InputStreamOver(std::fopen(path.string().c_str(), "rb"), buffer.data(), capacity)};
-    if (reader.stream.file == nullptr) ADD_FAILURE() << "cannot open " << path;
-    const ReadOutcome outcome = ReadAll(reader);
-    CloseInputStream(reader.stream);
-    return outcome;
-  }
+  const SourceMap& map() const { return *map_; }
+  const UnitList& units() const { return *units_; }
+  // How far the reader had gone when it stopped.
+  std::size_t taken() const { return taken_; }
 
+ private:
   ReadOutcome ReadAll(SourceReader& reader) {
     if (!ReadSourceHeader(reader)) return ReadOutcome::HeaderFails;
     if (!ReadSourceMap(reader, *map_)) return ReadOutcome::MapFails;
@@ -67,13 +59,9 @@ class SourceFile {
     return ReadOutcome::Succeeds;
   }
 
-  const SourceMap& map() const { return *map_; }
-  const UnitList& units() const { return *units_; }
-
- private:
-  TemporaryDirectory directory_;
   std::unique_ptr<SourceMap> map_;
   std::unique_ptr<UnitList> units_;
+  std::size_t taken_ = 0;
 };
 
 Bytes WithHeaderText(int textIndex, int lengthByte, int textBytes) {
@@ -237,12 +225,6 @@ TEST(SourceReader, EveryShortReadFailsItsSection) {
   EXPECT_EQ(source.Read(whole), ReadOutcome::Succeeds);
 }
 
-TEST(SourceReader, StreamThatDidNotOpenFailsTheHeader) {
-  uint8_t buffer[8];
-  SourceReader reader{InputStreamOver(nullptr, buffer, sizeof buffer)};
-  EXPECT_FALSE(ReadSourceHeader(reader));
-}
-
 TEST(SourceReader, MapKeepsSignedDimensionsAndTilesInOrder) {
   SourceFile source;
   ASSERT_EQ(source.Read(Concatenated({EmptyHeader(), MapSection(-2, -3), UnitSection(0, {})})),
@@ -266,78 +248,6 @@ TEST(SourceReader, EmptyMapLeavesTheCountNext) {
             ReadOutcome::Succeeds);
   EXPECT_EQ(source.units().count, 1);
   EXPECT_EQ(source.map().tiles[0], Untouched);
-}
-
-// Units 0 to count - 1 of both lists hold the same fields; an unnamed unit's
-// slot is left as it was.
-void ExpectSameUnits(const UnitList& units, const UnitList& expected, int count) {
-  for (int i = 0; i < count; ++i) {
-    SCOPED_TRACE(testing::Message() << "unit " << i);
-    EXPECT_EQ(units.flags[i], expected.flags[i]);
-    EXPECT_EQ(units.kind[i], expected.kind[i]);
-    EXPECT_EQ(units.variant[i], expected.variant[i]);
-    EXPECT_EQ(units.word1[i], expected.word1[i]);
-    EXPECT_EQ(units.word2[i], expected.word2[i]);
-    EXPECT_EQ(units.word3[i], expected.word3[i]);
-    ASSERT_EQ(units.nameLength[i], expected.nameLength[i]);
-    EXPECT_EQ(std::memcmp(units.name[i], expected.name[i], units.nameLength[i]), 0);
-    if (units.nameLength[i] == 0) {
-      EXPECT_EQ(units.name[i][0], Untouched);
-    }
-  }
-}
-
-// Enough units of every shape that the whole buffer reads most of them in
-// groups of four, and a short buffer one at a time.
-std::vector<SourceUnitBytes> UnitsOfEveryShape() {
-  const std::vector<SourceUnitBytes> shapes = {
-      NamedUnit(15), NamedUnit(0), {0x10, 3, 4, 1, -2, 3, 1}, NamedUnit(7),
-      {0xFF, 0, 0, -1, -1, -1, 0}, NamedUnit(15)};
-  std::vector<SourceUnitBytes> units;
-  for (int i = 0; i < 40; ++i) {
-    SourceUnitBytes unit = shapes[static_cast<std::size_t>(i) % shapes.size()];
-    unit.word1 += i;
-    unit.word3 -= 7 * i;
-    units.push_back(unit);
-  }
-  return units;
-}
-
-// A record or group that the buffer holds whole is taken with one check for
-// all its fields, the others field by field across refills: all give the
-// same units.
-TEST(SourceReader, UnitsReadAlikeWhateverTheBufferHolds) {
-  const Bytes bytes =
-      Concatenated({EmptyHeader(), MapSection(3, 2), UnitSection(UnitsOfEveryShape())});
-  SourceFile whole;
-  ASSERT_EQ(whole.Read(bytes), ReadOutcome::Succeeds);
-  const UnitList& expected = whole.units();
-  ASSERT_EQ(expected.count, 40);
-  EXPECT_EQ(expected.word1[39], NamedUnit(0).word1 + 39);
-  for (std::size_t capacity = 1; capacity <= 64; ++capacity) {
-    SCOPED_TRACE(testing::Message() << "buffer " << capacity);
-    SourceFile piecewise;
-    ASSERT_EQ(piecewise.ReadThroughBuffer(bytes, capacity), ReadOutcome::Succeeds);
-    ASSERT_EQ(piecewise.units().count, expected.count);
-    ExpectSameUnits(piecewise.units(), expected, expected.count);
-  }
-}
-
-// A name too long stops the read at its unit wherever it stands in a group,
-// with the units before it read as one at a time reads them.
-TEST(SourceReader, TooLongNameStopsAtItsUnitWhateverTheBufferHolds) {
-  for (int bad = 8; bad < 12; ++bad) {
-    SCOPED_TRACE(testing::Message() << "too long a name at unit " << bad);
-    std::vector<SourceUnitBytes> units = UnitsOfEveryShape();
-    units[static_cast<std::size_t>(bad)].nameLength = 16;
-    const Bytes bytes = Concatenated({EmptyHeader(), MapSection(1, 1), UnitSection(units)});
-    SourceFile whole;
-    SourceFile oneByOne;
-    ASSERT_EQ(whole.Read(bytes), ReadOutcome::UnitsFails);
-    ASSERT_EQ(oneByOne.ReadThroughBuffer(bytes, 1), ReadOutcome::UnitsFails);
-    ExpectSameUnits(whole.units(), oneByOne.units(), bad + 1);
-    EXPECT_EQ(whole.units().flags[bad + 1], Untouched);
-  }
 }
 
 TEST(SourceReader, UnitFieldsLandAtTheirIndex) {
@@ -386,6 +296,41 @@ TEST(SourceReader, FullUnitListFillsTheLastUnit) {
   EXPECT_EQ(units.word2[4094], -4094);
   EXPECT_EQ(units.nameLength[4094], 4094 % 16);
 }
+
+struct LastRequestCase {
+  std::string name;
+  Bytes bytes;  // ends with the last byte that the reader takes
+};
+
+// The source's last request asks for exactly the bytes that are left: it is
+// served, and the reader stops at the end. One byte fewer fails the units;
+// bytes after it are left where they are.
+std::vector<LastRequestCase> LastRequestCases() {
+  return {
+      {"count", Concatenated({EmptyHeader(), MapSection(2, 3), UnitSection(0, {})})},
+      {"name_length", Concatenated({EmptyHeader(), MapSection(0, 0), UnitSection({NamedUnit(0)})})},
+      {"one_name_byte", Concatenated({EmptyHeader(), MapSection(1, 1), UnitSection({NamedUnit(1)})})},
+      {"longest_name", Concatenated({FullHeader(), MapSection(2, 2),
+                                     UnitSection({NamedUnit(3), NamedUnit(15)})})},
+  };
+}
+
+class LastRequest : public ::testing::TestWithParam<Named<LastRequestCase>> {};
+
+TEST_P(LastRequest, TakesTheLastByteExactly) {
+  const Bytes& bytes = GetParam().bytes;
+  SourceFile whole;
+  EXPECT_EQ(OutcomeName(whole.Read(bytes)), std::string(OutcomeName(ReadOutcome::Succeeds)));
+  EXPECT_EQ(whole.taken(), bytes.size());
+  SourceFile trailed;
+  EXPECT_EQ(trailed.Read(Concatenated({bytes, Bytes(3, 0xC0)})), ReadOutcome::Succeeds);
+  EXPECT_EQ(trailed.taken(), bytes.size());
+  SourceFile cut;
+  EXPECT_EQ(OutcomeName(cut.Read(Bytes(bytes.begin(), bytes.end() - 1))),
+            std::string(OutcomeName(ReadOutcome::UnitsFails)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, LastRequest, NamedValuesIn(LastRequestCases()), CaseName());
 
 // The working copy keeps LongestSourceSize bytes: the longest source that
 // the reader takes whole must be exactly that long.

@@ -5,7 +5,6 @@
 // every way of starting is checked alike.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -15,6 +14,7 @@
 #include "console_probe_driver.h"
 #include "console_session.h"
 #include "tests/support/case_name.h"
+#include "wine_server.h"
 #include "x_display.h"
 
 namespace {
@@ -45,15 +45,6 @@ XDisplay Display;
 
 std::vector<std::string> WineEnvironment() {
   return {"WINEPREFIX=" TREVOK_WINE_DESKTOP_PREFIX, "WINEDEBUG=-all", "DISPLAY=" + Display.name};
-}
-
-// Ends every Wine process of the prefix: all of them are this suite's own.
-void StopWine() {
-  Launch stop;
-  stop.arguments = {TREVOK_WINESERVER, "-k"};
-  stop.environment = WineEnvironment();
-  PipedRun run;
-  RunWithPipes(stop, "", 30000, run);
 }
 
 // The screen that a console shows after these bytes.
@@ -126,25 +117,25 @@ class WineDesktop : public testing::TestWithParam<DesktopCase> {
   // process is started on that server, never without it.
   static void SetUpTestSuite() {
     if (!StartXDisplay(Display, 10000)) return;
-    StopWine();
-    if (fs::is_regular_file(TREVOK_WINE_DESKTOP_PREFIX "/system.reg")) return;
-    Launch boot;
-    boot.arguments = {TREVOK_WINE, "wineboot", "-i"};
-    boot.environment = WineEnvironment();
-    PipedRun run;
-    if (!RunWithPipes(boot, "", 180000, run)) {
-      std::fprintf(stderr, "wineboot did not finish:\n%s\n", run.output.c_str());
-    }
+    ServerStarted = StartWineServer(TREVOK_WINE_DESKTOP_PREFIX, WineEnvironment(), Failure);
   }
 
   static void TearDownTestSuite() {
-    if (Display.pid > 0) StopWine();
+    if (Display.pid > 0) StopWineServer(TREVOK_WINE_DESKTOP_PREFIX, WineEnvironment());
     StopXDisplay(Display);
   }
+
+ protected:
+  static bool ServerStarted;
+  static std::string Failure;
 };
+
+bool WineDesktop::ServerStarted = false;
+std::string WineDesktop::Failure;
 
 TEST_P(WineDesktop, ConsoleShowsTextTakesKeysAndLeavesFiles) {
   ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
   const StartForm form = std::get<0>(GetParam());
   const ConsoleCase& c = std::get<1>(GetParam());
   DesktopRun run(form);

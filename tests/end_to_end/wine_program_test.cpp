@@ -1,11 +1,12 @@
 // trevok2tgr.exe, built by the windows build, under Wine in a terminal.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "console_session.h"
 #include "tests/support/case_name.h"
+#include "wine_server.h"
 
 namespace {
 
@@ -25,23 +26,27 @@ ProgramKind WindowsProgram() {
   return kind;
 }
 
-// Wine makes its prefix on first use; that takes long, so it is done once.
+// One Wine server for the suite, and the prefix made before the first case.
 class WineConsole : public testing::TestWithParam<Named<ConsoleCase>> {
  public:
   static void SetUpTestSuite() {
-    if (fs::is_regular_file(TREVOK_WINE_PREFIX "/system.reg")) return;
-    Launch boot;
-    boot.arguments = {TREVOK_WINE, "wineboot", "-i"};
-    boot.environment = WindowsProgram().environment;
-    PipedRun run;
-    if (!RunWithPipes(boot, "", 180000, run)) {
-      std::fprintf(stderr, "wineboot did not finish:\n%s\n", run.output.c_str());
-    }
+    ServerStarted = StartWineServer(TREVOK_WINE_PREFIX, WindowsProgram().environment, Failure);
   }
+  static void TearDownTestSuite() {
+    StopWineServer(TREVOK_WINE_PREFIX, WindowsProgram().environment);
+  }
+
+ protected:
+  static bool ServerStarted;
+  static std::string Failure;
 };
+
+bool WineConsole::ServerStarted = false;
+std::string WineConsole::Failure;
 
 TEST_P(WineConsole, ShowsTextAndLeavesFiles) {
   ASSERT_TRUE(fs::is_regular_file(TREVOK_WINE)) << TREVOK_WINE << " is missing: install wine64";
+  ASSERT_TRUE(ServerStarted) << Failure;
   RunConsoleCase(WindowsProgram(), GetParam());
 }
 

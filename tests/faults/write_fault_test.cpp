@@ -1,6 +1,5 @@
 // Outputs that fail while they are written: a file-size limit that the ENL
-// file crosses at each of its bytes, and outputs that are a full device, so
-// the bytes fail only when the stream flushes them at its close.
+// file crosses at each of its bytes, and outputs that are a full device.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,8 +75,7 @@ struct FullDeviceCase {
 class FullDeviceTest : public WriteFaultTest,
                        public ::testing::WithParamInterface<Named<FullDeviceCase>> {};
 
-// Everything fits the stream's buffer, so the device refuses the bytes only
-// at the close: the close must fail the save.
+// The device takes the output's open but none of its bytes.
 TEST_P(FullDeviceTest, OutputOnAFullDeviceFailsItsSave) {
   const FullDeviceCase& fault = GetParam();
   const bool tgrFails = std::string(fault.fullOutput) == "stage1.tgr";

@@ -1,8 +1,7 @@
-// Arbitrary bytes through the reader and the translation over an in-memory
-// stream, buffered by a small buffer. Whatever the bytes, nothing is read or written past a record, and
-// what the operations accept keeps to their limits.
-#include <stdio.h>
-
+// Arbitrary bytes through the reader and the translation, as the conversion
+// holds a working copy in memory. Whatever the bytes, nothing is read or
+// written past a record or past the bytes, and what the operations accept
+// keeps to their limits.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,36 +28,22 @@ void CheckEntities(const UnitList& units, const EntityTable& table) {
   }
 }
 
-// Far smaller than the conversion's, so that fields straddle refills all the time.
-constexpr std::size_t FuzzBufferSize = 13;
-
-void ReadAndTranslate(FILE* file, std::size_t size) {
-  uint8_t buffer[FuzzBufferSize];
-  SourceReader reader{InputStreamOver(file, buffer, sizeof buffer)};
-  SourceMap map;
-  UnitList units;
-  if (!ReadSourceHeader(reader) || !ReadSourceMap(reader, map) || !ReadUnitList(reader, units)) {
-    return;
-  }
-  const int32_t tileCount = static_cast<int32_t>(map.width) * map.height;
-  Require(tileCount >= 0 && tileCount <= TileCapacity);
-  Require(units.count <= UnitCapacity);
-  const long fetched = ftell(file);
-  Require(fetched >= 0 && static_cast<std::size_t>(fetched) <= size);
-  const InputStream& stream = reader.stream;
-  Require(stream.next <= stream.end && stream.end - stream.next <= static_cast<std::size_t>(fetched));
-  EntityTable table;
-  if (BuildEntityTable(units, table)) CheckEntities(units, table);
-}
+SourceMap Map;
+UnitList Units;
+EntityTable Table;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  // An in-memory stream cannot be empty; the empty source is an empty file.
-  FILE* stream = size == 0 ? fopen("/dev/null", "rb")
-                           : fmemopen(const_cast<uint8_t*>(data), size, "rb");
-  if (stream == nullptr) __builtin_trap();
-  ReadAndTranslate(stream, size);
-  fclose(stream);
+  SourceReader reader{data, size, 0};
+  if (!ReadSourceHeader(reader) || !ReadSourceMap(reader, Map) || !ReadUnitList(reader, Units)) {
+    Require(reader.next <= size);
+    return 0;
+  }
+  const int32_t tileCount = static_cast<int32_t>(Map.width) * Map.height;
+  Require(tileCount >= 0 && tileCount <= TileCapacity);
+  Require(Units.count <= UnitCapacity);
+  Require(reader.next <= size && reader.next <= static_cast<std::size_t>(LongestSourceSize));
+  if (BuildEntityTable(Units, Table)) CheckEntities(Units, Table);
   return 0;
 }
