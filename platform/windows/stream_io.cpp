@@ -1,5 +1,14 @@
 #include "platform/stream_io.h"
 
+#include "platform/windows/wide_text.h"
+
+namespace {
+
+WidePath OutputPath;
+
+}  // namespace
+
 std::FILE* OpenWriteStream(const char* path) {
-  return std::fopen(path, "wb");
+  if (!WidenPath(path, OutputPath)) return nullptr;
+  return _wfopen(OutputPath.text, L"wb");
 }
