@@ -14,7 +14,7 @@ ProgramKind WindowsProgram() {
   kind.executable = TREVOK_WINDOWS_EXE;
   kind.executableName = "trevok2tgr.exe";
   kind.runner = {TREVOK_WINE};
-  kind.environment = {"WINEPREFIX=" TREVOK_WINE_PREFIX, "WINEDEBUG=-all"};
+  kind.environment = {"WINEPREFIX=" TREVOK_WINE_PREFIX, "WINEDEBUG=-all", "LC_ALL=C.UTF-8"};
   kind.missingHint =
       ": build the windows preset first (make test does; or cmake --preset windows && "
       "cmake --build --preset windows)";
