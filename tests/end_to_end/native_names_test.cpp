@@ -5,8 +5,6 @@
 // letters names, and its echo stands on the screen as tmux draws it.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -14,22 +12,12 @@
 
 #include "console/text_cells.h"
 #include "console_session.h"
+#include "native_program.h"
 #include "tests/support/files.h"
 #include "tests/support/path_names.h"
 #include "tmux_screen.h"
 
 namespace {
-
-ProgramKind NativeProgram() {
-  ProgramKind kind{};
-  kind.executable = TREVOK_NATIVE_EXE;
-  kind.executableName = "trevok2tgr";
-  kind.keyPauseMilliseconds = 20;
-  kind.startMilliseconds = 10000;
-  kind.stepMilliseconds = 10000;
-  kind.exactBytes = true;
-  return kind;
-}
 
 // A character's bytes in one write, as a terminal sends a key.
 std::vector<std::string> Characters(const std::string& text) {
@@ -47,41 +35,6 @@ void TypeCharacters(TerminalRun& run, const std::string& text) {
   for (const std::string& character : Characters(text)) TypeKeys(run, character, 0), ReadFor(run, 15);
 }
 
-std::string SingleQuoted(const std::string& path) {
-  std::string word = "'";
-  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
-}
-
-// Only ASCII's specials are escaped: terminals leave letters of any script as they are.
-std::string BackslashEscaped(const std::string& path) {
-  std::string word;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80 && !std::isalnum(byte) && std::string("/._-").find(c) == std::string::npos) {
-      word += '\\';
-    }
-    word += c;
-  }
-  return word;
-}
-
-// Every byte beyond ASCII %-escaped, as file managers give a URI.
-std::string FileUri(const std::string& path) {
-  std::string uri = "file://";
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80 && (std::isalnum(byte) || std::string("/._-~").find(c) != std::string::npos)) {
-      uri += c;
-    } else {
-      char escape[4];
-      std::snprintf(escape, sizeof escape, "%%%02X", byte);
-      uri += escape;
-    }
-  }
-  return uri;
-}
-
 struct InputForm {
   const char* name;
   void (*give)(TerminalRun& run, const std::string& path);
@@ -97,8 +50,6 @@ const InputForm Forms[] = {
     {"DroppedUri", [](TerminalRun& run, const std::string& p) { Paste(run, FileUri(p)); }},
     {"DroppedBare", [](TerminalRun& run, const std::string& p) { Paste(run, p + " "); }},
 };
-
-const std::string PressAnyKey = "Press any key to exit...";
 
 // The rows that tmux shows for the program's output, and the ones it shows
 // for the text expected.
@@ -130,10 +81,7 @@ TEST_P(NativeNames, ConvertTheFileNamedAndEchoIt) {
   ReadFor(program.Terminal(), 100);
   program.Type(EnterKey);
   TerminalRun& run = program.Terminal();
-  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
-  TypeKeys(run, "x", 0);
-  ASSERT_TRUE(WaitForExit(run, 10000)) << "a key did not end the run";
-  EXPECT_EQ(run.exitStatus, 1);
+  ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(run));
 
   const std::string expected = ConsoleText(EchoText(path), Success);
   program.ExpectConsole(expected);
@@ -172,9 +120,7 @@ TEST_P(NativeClusterErase, ThenTheRestTypedConvertsTheRightFile) {
   program.Type(BackspaceKey);
   TypeCharacters(run, c.right + ".dat");
   program.Type(EnterKey);
-  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
-  TypeKeys(run, "x", 0);
-  ASSERT_TRUE(WaitForExit(run, 10000));
+  ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(run));
   const std::string base = BaseNameOf(fileName);
   program.ExpectProgramFiles({base + ".enl", base + ".tgr"});
   program.ExpectConvertedFiles(base);
@@ -216,9 +162,7 @@ TEST(NativeWrappedEcho, IsErasedCellForCellOverTheRowsEnd) {
   for (int i = 0; i < 4; ++i) program.Type(BackspaceKey);
   TypeCharacters(run, "d/stage.dat");
   program.Type(EnterKey);
-  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
-  TypeKeys(run, "x", 0);
-  ASSERT_TRUE(WaitForExit(run, 10000));
+  ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(run));
   program.ExpectProgramFiles({"stage.enl", "stage.tgr"});
   ExpectScreen(run.output, "\x1b]0;" + Title + "\a" + ConsoleText(path, Success));
 }

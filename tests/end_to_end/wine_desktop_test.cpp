@@ -267,17 +267,9 @@ TEST_P(WineDesktopNames, ConvertTheFileNamedWhereverTheProgramLies) {
   EXPECT_EQ(ReadFileBytes<std::string>(run.ProgramFolder() + "/" + base + ".enl"), ExpectedEnl);
 }
 
-std::vector<PathName> WindowsNames() {
-  std::vector<PathName> names;
-  for (const PathName& name : PathNames()) {
-    if (!name.bytesOnly) names.push_back(name);
-  }
-  return names;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Forms, WineDesktopNames,
-    testing::Combine(testing::ValuesIn(NameForms), testing::ValuesIn(WindowsNames())),
+    testing::Combine(testing::ValuesIn(NameForms), testing::ValuesIn(WindowsPathNames())),
     [](const testing::TestParamInfo<NameCase>& info) {
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });

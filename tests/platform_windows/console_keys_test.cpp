@@ -118,16 +118,8 @@ TEST_P(ConsoleKeyForms, GiveThePathAsItIsNamed) {
   EXPECT_EQ(read.echo, EchoText(path));
 }
 
-std::vector<PathName> WindowsNames() {
-  std::vector<PathName> names;
-  for (const PathName& name : PathNames()) {
-    if (!name.bytesOnly) names.push_back(name);
-  }
-  return names;
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Names, ConsoleKeyForms, testing::Combine(testing::ValuesIn(Forms), testing::ValuesIn(WindowsNames())),
+    Names, ConsoleKeyForms, testing::Combine(testing::ValuesIn(Forms), testing::ValuesIn(WindowsPathNames())),
     [](const testing::TestParamInfo<std::tuple<FormCase, PathName>>& info) {
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });

@@ -32,6 +32,15 @@ inline const std::vector<PathName>& PathNames() {
   return names;
 }
 
+// The names that Windows can give: all but those that are no UTF-8.
+inline std::vector<PathName> WindowsPathNames() {
+  std::vector<PathName> names;
+  for (const PathName& name : PathNames()) {
+    if (!name.bytesOnly) names.push_back(name);
+  }
+  return names;
+}
+
 // The name less every byte beyond ASCII: what the program converted in place
 // of the real one before it took such letters.
 inline std::string AsciiOnly(const std::string& text) {
