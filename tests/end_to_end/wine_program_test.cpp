@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "console/text_cells.h"
+#include "console_probe_driver.h"
 #include "console_session.h"
 #include "tests/support/case_name.h"
+#include "tests/support/files.h"
+#include "tests/support/path_names.h"
 
 namespace {
 
@@ -46,5 +50,57 @@ TEST_P(WineConsole, ShowsTextAndLeavesFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, WineConsole, NamedValuesIn(ConsoleCases()), CaseName());
+
+// Where each UTF-16 unit of a text is a character of one cell, Wine's console
+// places it as a terminal does.
+bool OneCellEachUnit(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    uint32_t codePoint = 0;
+    at += NextPathCharacter(text.data() + at, text.size() - at, codePoint);
+    if (codePoint >= 0x10000 || EchoCells(codePoint, false) != 1) return false;
+  }
+  return true;
+}
+
+class WineTerminalNames : public testing::TestWithParam<PathName> {
+ public:
+  static void SetUpTestSuite() { WineConsole::SetUpTestSuite(); }
+};
+
+// Typed in the terminal that Wine's console reads, a character at a time:
+// Wine makes each a key event of its UTF-16 units. The file named is
+// converted, never the decoy less its letters beyond ASCII. Wine draws a
+// character in a cell for each UTF-16 unit, so the screen is compared only
+// where that is what a terminal draws too.
+TEST_P(WineTerminalNames, ConvertTheFileNamed) {
+  const PathName& name = GetParam();
+  ProgramRun program(WindowsProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  const std::string folder =
+      name.folder.empty() ? program.Tree().work : program.Tree().work + "/" + name.folder;
+  fs::create_directories(fs::u8path(folder));
+  const std::string path = folder + "/" + name.fileName;
+  ASSERT_TRUE(WriteFileBytes(path, ValidSource));
+  ASSERT_TRUE(WriteFileBytes(AsciiOnly(path), ValidSource));
+  const std::string typed = WindowsPath(path);
+  for (std::size_t at = 0; at < typed.size();) {
+    uint32_t codePoint = 0;
+    const std::size_t size = NextPathCharacter(typed.data() + at, typed.size() - at, codePoint);
+    TypeKeys(program.Terminal(), typed.substr(at, size), 0);
+    ReadFor(program.Terminal(), 20);
+    at += size;
+  }
+  program.Type(EnterKey);
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  if (OneCellEachUnit(typed)) program.ExpectConsole(ConsoleText(EchoText(typed), Success));
+  const std::string base = BaseNameOf(name.fileName);
+  program.ExpectProgramFiles({base + ".enl", base + ".tgr"});
+  program.ExpectConvertedFiles(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WineTerminalNames, testing::ValuesIn(WindowsPathNames()),
+                         [](const testing::TestParamInfo<PathName>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
