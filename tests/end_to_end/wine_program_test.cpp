@@ -67,11 +67,13 @@ class WineTerminalNames : public testing::TestWithParam<PathName> {
   static void SetUpTestSuite() { WineConsole::SetUpTestSuite(); }
 };
 
-// Typed in the terminal that Wine's console reads, a character at a time:
-// Wine makes each a key event of its UTF-16 units. The file named is
-// converted, never the decoy less its letters beyond ASCII. Wine draws a
-// character in a cell for each UTF-16 unit, so the screen is compared only
-// where that is what a terminal draws too.
+// Given in the terminal that Wine's console reads, in one write: Wine makes
+// each character key events of its UTF-16 units. (Typed a character at a
+// time, Wine now and then reads a character's two bytes apart and makes two
+// U+FFFD of them.) The file named is converted, never the decoy less its
+// letters beyond ASCII. Wine draws a character in a cell for each UTF-16
+// unit, so the screen is compared only where that is what a terminal draws
+// too.
 TEST_P(WineTerminalNames, ConvertTheFileNamed) {
   const PathName& name = GetParam();
   ProgramRun program(WindowsProgram());
@@ -83,13 +85,8 @@ TEST_P(WineTerminalNames, ConvertTheFileNamed) {
   ASSERT_TRUE(WriteFileBytes(path, ValidSource));
   ASSERT_TRUE(WriteFileBytes(AsciiOnly(path), ValidSource));
   const std::string typed = WindowsPath(path);
-  for (std::size_t at = 0; at < typed.size();) {
-    uint32_t codePoint = 0;
-    const std::size_t size = NextPathCharacter(typed.data() + at, typed.size() - at, codePoint);
-    TypeKeys(program.Terminal(), typed.substr(at, size), 0);
-    ReadFor(program.Terminal(), 20);
-    at += size;
-  }
+  program.PasteBytes(typed);
+  ReadFor(program.Terminal(), 200);
   program.Type(EnterKey);
   ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
   if (OneCellEachUnit(typed)) program.ExpectConsole(ConsoleText(EchoText(typed), Success));
