@@ -1,16 +1,20 @@
 #include "console/console_flow.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "console/path_line_editor.h"
+#include "console/text_cells.h"
 #include "conversion/conversion_driver.h"
 #include "platform/console_io.h"
 #include "platform/program_host.h"
 
 namespace {
+
+constexpr char Banner[] = "*** Trevok-2-Tgr ***\n";
+// The echo of the path begins behind its last row.
+constexpr char Prompt[] = "Type or drag & drop a file path, then press Enter:\n\n>";
 
 // Any key that goes down ends the wait, modifiers included; releases do not.
 void WaitForKeyPress(const InputSource& input) {
@@ -40,17 +44,16 @@ bool SettleProgramDirectory() {
 
 void RunConsole() {
   const InputSource input = GetConsoleInput();
-  const std::string path = ReadPathLine(input, stdout);
+  const std::string path =
+      ReadPathLine(input, GetConsoleOutput(), TextCells(std::strrchr(Prompt, '\n') + 1));
   if (ConvertFile(path.c_str())) {
-    std::fputs("\nFile converted successfully!\n", stdout);
+    WriteConsoleText("\nFile converted successfully!\n");
   } else {
-    std::fputs("\nError converting file -> ", stdout);
-    std::fputs(ConversionError, stdout);
-    std::fputs("\n", stdout);
+    // The failure may quote the path, which is shown as its echo was.
+    const std::string failure = "\nError converting file -> " + EchoText(ConversionError) + "\n";
+    WriteConsoleText(failure.c_str());
   }
-  std::fflush(stdout);
-  std::fputs("\n\nPress any key to exit...\n", stdout);
-  std::fflush(stdout);
+  WriteConsoleText("\n\nPress any key to exit...\n");
   WaitForKeyPress(input);
 }
 
@@ -62,9 +65,8 @@ int RunProgram() {
   }
   const bool outputReopened = OpenConsole();
   SetConsoleTitleText("Trevok_2_Tgr");
-  std::fputs("*** Trevok-2-Tgr ***\n", stdout);
-  std::fflush(stdout);
-  std::fputs("Type or drag & drop a file path, then press Enter:\n\n>", stdout);
+  WriteConsoleText(Banner);
+  WriteConsoleText(Prompt);
   RunConsole();
   CloseConsole(outputReopened);
   return ProgramExitStatus;

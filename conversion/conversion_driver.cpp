@@ -1,5 +1,6 @@
 #include "conversion/conversion_driver.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "conversion/records.h"
 #include "conversion/source_reader.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 const char* ProgramDirectory = nullptr;
 
@@ -19,7 +21,7 @@ char ConversionError[ConversionErrorSize];
 
 namespace {
 
-// Room offered to the platform for the full path, terminator included.
+// Room offered to the platform for the full path, in its units, terminator included.
 constexpr std::size_t FullPathCapacity = 260;
 constexpr char TemporaryCopyName[] = "temp.bin";
 constexpr char TgrExtension[] = ".tgr";
@@ -34,11 +36,16 @@ bool CopyText(const char* text, char (&buffer)[Size]) {
   return true;
 }
 
+bool FitsAsPath(const char* path) {
+  return PathLength(path) < static_cast<std::size_t>(PathUnitCapacity);
+}
+
 // The full path is taken of a copy of the typed path; one that does not fit
 // the copy is refused whole.
 bool TakeFullPath(const char* typedPath, char (&fullPath)[PathBufferSize]) {
   char workingPath[PathBufferSize];
-  return CopyText(typedPath, workingPath) && GetFullPath(workingPath, fullPath, FullPathCapacity);
+  return FitsAsPath(typedPath) && CopyText(typedPath, workingPath) &&
+         GetFullPath(workingPath, fullPath, sizeof fullPath, FullPathCapacity);
 }
 
 // False when the path would not fit whole: a cut path names another file.
@@ -46,7 +53,26 @@ bool FormatPath(char (&path)[PathBufferSize], const char* directory, const char*
                 const char* extension) {
   const int length = std::snprintf(path, sizeof path, "%s%c%s%s", directory, PathSeparator, name,
                                    extension);
-  return length >= 0 && length < PathBufferSize;
+  return length >= 0 && length < PathBufferSize && FitsAsPath(path);
+}
+
+// The copy's failure text, cut where it does not fit between two characters,
+// never inside one.
+void FormatCopyFailure(const char* typedPath) {
+  // The typed path is an argument, never the format: it may hold '%'.
+  char whole[sizeof CopyFailureFormat + PathBufferSize];
+  const int length = std::snprintf(whole, sizeof whole, CopyFailureFormat, typedPath);
+  const std::size_t available =
+      length < 0 ? 0 : std::min(static_cast<std::size_t>(length), sizeof whole - 1);
+  std::size_t kept = 0;
+  while (kept < available) {
+    uint32_t codePoint = 0;
+    const std::size_t size = NextPathCharacter(whole + kept, available - kept, codePoint);
+    if (kept + size >= sizeof ConversionError) break;
+    kept += size;
+  }
+  std::memcpy(ConversionError, whole, kept);
+  ConversionError[kept] = '\0';
 }
 
 // The file name after the last separator, without its last extension.
@@ -91,8 +117,7 @@ bool ConvertFile(const char* typedPath) {
       !FormatPath(temporaryPath, ProgramDirectory, TemporaryCopyName, "") ||
       !MakeWorkingCopy(typedPath, temporaryPath, LongestSourceSize, copy)) {
     UnlockDirectory(lock);
-    // The typed path is an argument, never the format: it may hold '%'.
-    std::snprintf(ConversionError, sizeof ConversionError, CopyFailureFormat, typedPath);
+    FormatCopyFailure(typedPath);
     return false;
   }
   CutBaseName(FullSourcePath, BaseName);

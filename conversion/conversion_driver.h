@@ -1,7 +1,14 @@
 // Converts one Trevok file into a TGR file and an ENL file in ProgramDirectory.
 #pragma once
 
-constexpr int PathBufferSize = 264;
+#include "platform/file_system.h"
+
+// A path is held in up to this many of the system's units with its
+// terminator (PathLength: bytes on POSIX, UTF-16 units on Windows)...
+constexpr int PathUnitCapacity = 264;
+// ...in a buffer with room for the UTF-8 that so many units can take.
+constexpr int PathBufferSize = PathUnitCapacity * static_cast<int>(PathBytesPerUnit);
+// 255 bytes and the terminator; a text cut to fit is cut between characters.
 constexpr int ConversionErrorSize = 256;
 
 // The failure texts, one per stage, as ConversionError holds them.

@@ -1,7 +1,8 @@
-// The console: its text output is the process's standard output; its input
-// is a queue of key and other events in the shape of a Windows INPUT_RECORD.
+// The console: its text output takes UTF-8 text; its input is a queue of
+// key and other events in the shape of a Windows INPUT_RECORD.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // An event's kind, as Windows numbers it.
@@ -27,14 +28,17 @@ enum VirtualKey : uint16_t {
   DeleteKey = 0x2E,
   LetterAKey = 0x41,
   QuoteKey = 0xDE,
+  PacketKey = 0xE7,  // a character that came without a key of its own
 };
 
+// A key's character comes as the bytes of the path text (platform/path_text.h),
+// one event a byte: a character of several bytes is that many events.
 struct KeyEventRecord {
   int32_t bKeyDown;
   uint16_t wRepeatCount;
   uint16_t wVirtualKeyCode;
   union {
-    char AsciiChar;
+    char AsciiChar;  // one byte of the character; 0 for a key that types none
   } uChar;
 };
 
@@ -71,10 +75,39 @@ struct InputSource {
   void (*readEvent)(void* context, InputRecord& event);
 };
 
-// Gives the process its console and binds standard output to it, unbuffered.
-// True when standard output is bound to the console and must be closed by
-// CloseConsole.
+// Gives the process its console. True when it opened a console output of its
+// own, which CloseConsole closes.
 bool OpenConsole();
 void SetConsoleTitleText(const char* title);
 InputSource GetConsoleInput();
 void CloseConsole(bool closeOutput);
+
+// Writes UTF-8 text to the console, where it shows at once: every text that
+// the program shows goes through here.
+void WriteConsoleText(const char* text, std::size_t length);
+void WriteConsoleText(const char* text);
+
+// A cell of the console: its row, counted from any row that stays put, and
+// its column, from 0 at the left.
+struct CellPlace {
+  int row;
+  int column;
+};
+
+// The console's text output as the line editor needs it, to erase what it
+// echoed also across the end of a row.
+struct TextOutput {
+  void* context;
+  void (*write)(void* context, const char* text, std::size_t length);
+  // The cells in a row; 0 where rows do not end (a file, a pipe).
+  int (*columns)(void* context);
+  // Where the next character will stand, where the console can tell (a
+  // Windows console); false where it cannot (a terminal), and the editor
+  // then reckons places from the cells that it wrote.
+  bool (*cursor)(void* context, CellPlace& place);
+  // Blanks the cells from `from` up to `to`, where the cursor stands, over the
+  // ends of rows, and leaves the cursor at `from`.
+  void (*erase)(void* context, CellPlace from, CellPlace to);
+};
+
+TextOutput GetConsoleOutput();

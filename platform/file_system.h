@@ -7,9 +7,17 @@
 // Separates a directory from the name inside it in every path built here.
 extern const char PathSeparator;
 
-// Writes the absolute path of the file that path names into fullPath.
-// False when it cannot be had or does not fit in capacity bytes.
-bool GetFullPath(const char* path, char* fullPath, std::size_t capacity);
+// A path's length as this system counts it: bytes on POSIX, UTF-16 units on
+// Windows. Limits on paths count these units.
+std::size_t PathLength(const char* path);
+// The most bytes of UTF-8 that one such unit can take: three for a UTF-16
+// unit (a pair of them takes four).
+constexpr std::size_t PathBytesPerUnit = 3;
+
+// Writes the absolute path of the file that path names into fullPath, size
+// bytes. False when it cannot be had, or when it does not fit in capacity
+// units with the terminator.
+bool GetFullPath(const char* path, char* fullPath, std::size_t size, std::size_t capacity);
 
 // The working copy of a source, held open from the copy to its removal.
 struct WorkingCopy {

@@ -3,10 +3,17 @@
 
 #include <cstddef>
 
-constexpr std::size_t ExecutablePathCapacity = 260;
+#include "platform/file_system.h"
+
+// The executable's path is fetched in this many of the system's units, the
+// terminator included (bytes on POSIX, UTF-16 units on Windows)...
+constexpr std::size_t ExecutablePathLimit = 260;
+// ...and held as UTF-8 in this many bytes.
+constexpr std::size_t ExecutablePathCapacity = ExecutablePathLimit * PathBytesPerUnit;
 
 bool RegisterProgramWindowClass();
-// The running executable's full path; empty when it cannot be had.
+// The running executable's full path, capacity bytes at most; empty when it
+// cannot be had or does not fit in ExecutablePathLimit units.
 void GetExecutablePath(char* path, std::size_t capacity);
 // Removes the last element of path and the separator before it, in place.
 void RemoveLastPathElement(char* path);

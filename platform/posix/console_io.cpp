@@ -1,9 +1,12 @@
 #include "platform/console_io.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/posix/terminal/key_event_input.h"
 #include "platform/posix/terminal/terminal_modes.h"
@@ -14,6 +17,8 @@ namespace {
 KeyEventInput ConsoleInput;
 bool ConsoleInputStarted = false;
 bool InputIsTerminal = false;
+// Asked once, when the console opens.
+bool OutputTakesEscapeSequences = false;
 
 // A terminal whose read fails or gives end of input has hung up (its window
 // closed, its connection dropped, SIGHUP perhaps ignored): the run ends there,
@@ -37,19 +42,54 @@ void ReadConsoleEvent(void*, InputRecord& event) {
   EndRunIfTerminalHungUp();
 }
 
+void WriteOutput(void*, const char* text, std::size_t length) {
+  WriteConsoleText(text, length);
+}
+
+int OutputColumns(void*) {
+  winsize size{};
+  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+// A terminal does not say where its cursor stands without a round trip
+// through its input.
+bool OutputCursor(void*, CellPlace&) {
+  return false;
+}
+
+// Up to the row, to the column, and everything from there on blanked; a
+// terminal that takes no escape sequences gets backspaces, which reach as
+// far as the row's start.
+void EraseOutput(void*, CellPlace from, CellPlace to) {
+  std::string erase;
+  if (OutputTakesEscapeSequences) {
+    if (to.row > from.row) erase += "\x1b[" + std::to_string(to.row - from.row) + "A";
+    erase += "\x1b[" + std::to_string(from.column + 1) + "G\x1b[J";
+  } else if (to.row == from.row && to.column > from.column) {
+    const std::size_t cells = static_cast<std::size_t>(to.column - from.column);
+    erase.append(cells, '\b');
+    erase.append(cells, ' ');
+    erase.append(cells, '\b');
+  }
+  WriteConsoleText(erase.data(), erase.size());
+}
+
 }  // namespace
 
 // Standard output already is the terminal (or where it was sent): nothing is
-// reopened, so there is nothing for CloseConsole to close.
+// opened, so there is nothing for CloseConsole to close.
 bool OpenConsole() {
-  // Every write, the editor's echo above all, must show at once.
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  HoldTerminal(STDIN_FILENO);
+  const bool takesEscapeSequences = TerminalTakesEscapeSequences();
+  OutputTakesEscapeSequences = isatty(STDOUT_FILENO) && takesEscapeSequences;
+  HoldTerminal(STDIN_FILENO, takesEscapeSequences);
   return false;
 }
 
 void SetConsoleTitleText(const char* title) {
-  if (isatty(STDOUT_FILENO) && TerminalTakesEscapeSequences()) std::printf("\x1b]0;%s\a", title);
+  if (!OutputTakesEscapeSequences) return;
+  const std::string sequence = std::string("\x1b]0;") + title + "\a";
+  WriteConsoleText(sequence.data(), sequence.size());
 }
 
 InputSource GetConsoleInput() {
@@ -68,4 +108,24 @@ InputSource GetConsoleInput() {
 void CloseConsole(bool) {
   if (ConsoleInputStarted) DiscardInputUnderWay(ConsoleInput);
   ReleaseTerminal();
+}
+
+// Unbuffered, so that every write shows at once; a terminal that takes no
+// more output loses the rest.
+void WriteConsoleText(const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(STDOUT_FILENO, text, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+void WriteConsoleText(const char* text) {
+  WriteConsoleText(text, std::strlen(text));
+}
+
+TextOutput GetConsoleOutput() {
+  return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput};
 }

@@ -1,4 +1,5 @@
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 
 const char PathSeparator = '/';
+// A name is bytes: those of no UTF-8 character are characters of their own.
+const bool NamesHoldLoneSurrogates = false;
 
 namespace {
 
@@ -130,7 +133,12 @@ int CreateFreshFile(const char* path, const struct stat& sourceStatus) {
 
 }  // namespace
 
-bool GetFullPath(const char* path, char* fullPath, std::size_t capacity) {
+std::size_t PathLength(const char* path) {
+  return std::strlen(path);
+}
+
+// Bytes are the units here, so the buffer's own size plays no part.
+bool GetFullPath(const char* path, char* fullPath, std::size_t, std::size_t capacity) {
   if (path[0] == '\0' || capacity < 2) return false;
   fullPath[0] = '/';
   fullPath[1] = '\0';

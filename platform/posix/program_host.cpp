@@ -13,8 +13,9 @@ bool RegisterProgramWindowClass() {
 
 // Empty when the path cannot be read or does not fit.
 void GetExecutablePath(char* path, std::size_t capacity) {
-  const ssize_t length = readlink("/proc/self/exe", path, capacity);
-  if (length <= 0 || static_cast<std::size_t>(length) >= capacity) {
+  const std::size_t limit = capacity < ExecutablePathLimit ? capacity : ExecutablePathLimit;
+  const ssize_t length = readlink("/proc/self/exe", path, limit);
+  if (length <= 0 || static_cast<std::size_t>(length) >= limit) {
     path[0] = '\0';
     return;
   }

@@ -1,59 +1,38 @@
 #include "platform/console_io.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
-#include <cstdint>
-#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/windows/console_keys.h"
+#include "platform/windows/wide_text.h"
 
 namespace {
 
-constexpr int StandardOutputDescriptor = 1;
-
+// Where console text goes: the console's own output, opened here, or, where
+// none can be had, the standard output that the process started with.
+HANDLE Output = nullptr;
+HANDLE OpenedConsoleOutput = nullptr;
 // The console's input, opened here only when standard input is not it, and
 // closed again at teardown.
 HANDLE OpenedConsoleInput = nullptr;
+ConsoleKeys Keys{};
 
 bool IsConsoleHandle(HANDLE handle) {
   DWORD mode = 0;
   return GetConsoleMode(handle, &mode) != 0;
 }
 
-HANDLE OpenConsoleDevice(const char* name) {
-  return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+HANDLE OpenConsoleDevice(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                      nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-bool StandardOutputReachesConsole() {
-  const int descriptor = _fileno(stdout);
-  return descriptor >= 0 &&
-         IsConsoleHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)));
-}
-
-// A process started with no standard handles (from the desktop) has a stdout
-// without a descriptor, and reopening such a stream can report success while
-// giving no stream back. Descriptor 1 is then bound to the console directly
-// and stdout given that descriptor.
-bool BindStandardOutputToConsole() {
-  const HANDLE device = OpenConsoleDevice("CONOUT$");
-  if (device == INVALID_HANDLE_VALUE) return false;
-  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(device), _O_TEXT);
-  if (descriptor < 0) {
-    CloseHandle(device);
-    return false;
-  }
-  // Descriptor 1 takes a duplicate; the handle opened here goes with its own descriptor.
-  const bool bound = _dup2(descriptor, StandardOutputDescriptor) == 0;
-  _close(descriptor);
-  if (!bound) return false;
-  // No runtime call gives a stream without a descriptor one (reopening
-  // refuses it), so stdout's own record is pointed at descriptor 1.
-  if (_fileno(stdout) < 0) stdout->_file = StandardOutputDescriptor;
-  return true;
-}
-
+// Keys already made wait for no console.
 bool WaitForConsoleEvent(void* context, int timeoutMilliseconds) {
+  if (Keys.count > 0) return true;
   const DWORD timeout = timeoutMilliseconds == InfiniteWait
                             ? INFINITE
                             : static_cast<DWORD>(timeoutMilliseconds);
@@ -61,36 +40,76 @@ bool WaitForConsoleEvent(void* context, int timeoutMilliseconds) {
 }
 
 void ReadConsoleEvent(void* context, InputRecord& event) {
-  INPUT_RECORD record{};
-  DWORD eventsRead = 0;
-  ReadConsoleInputA(static_cast<HANDLE>(context), &record, 1, &eventsRead);
-  event.EventType = record.EventType;
-  if (record.EventType == KEY_EVENT) {
-    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-    event.Event.KeyEvent.bKeyDown = key.bKeyDown;
-    event.Event.KeyEvent.wRepeatCount = key.wRepeatCount;
-    event.Event.KeyEvent.wVirtualKeyCode = key.wVirtualKeyCode;
-    event.Event.KeyEvent.uChar.AsciiChar = key.uChar.AsciiChar;
+  if (!TakeConsoleKeyEvent(Keys, event)) {
+    INPUT_RECORD record{};
+    DWORD eventsRead = 0;
+    ReadConsoleInputW(static_cast<HANDLE>(context), &record, 1, &eventsRead);
+    TakeConsoleRecord(Keys, record);
+    TakeConsoleKeyEvent(Keys, event);
   }
+}
+
+bool ScreenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {
+  return Output != nullptr && GetConsoleScreenBufferInfo(Output, &info) != 0;
+}
+
+void WriteOutput(void*, const char* text, std::size_t length) {
+  WriteConsoleText(text, length);
+}
+
+int OutputColumns(void*) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  return ScreenInfo(info) ? info.dwSize.X : 0;
+}
+
+// The console knows its cells, whatever it makes of a character's width.
+bool OutputCursor(void*, CellPlace& place) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!ScreenInfo(info)) return false;
+  place = CellPlace{info.dwCursorPosition.Y, info.dwCursorPosition.X};
+  return true;
+}
+
+void EraseOutput(void*, CellPlace from, CellPlace to) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!ScreenInfo(info)) return;
+  const COORD start{static_cast<SHORT>(from.column), static_cast<SHORT>(from.row)};
+  const int cells = (to.row - from.row) * info.dwSize.X + to.column - from.column;
+  DWORD written = 0;
+  if (cells > 0) FillConsoleOutputCharacterW(Output, L' ', static_cast<DWORD>(cells), start, &written);
+  SetConsoleCursorPosition(Output, start);
+}
+
+// UTF-16 for the console; the text as it stands is UTF-8 throughout.
+bool Widened(const char* text, std::size_t length, std::vector<wchar_t>& wide,
+             std::size_t& units) {
+  const std::string copy(text, length);
+  // No UTF-8 character takes fewer bytes than UTF-16 units.
+  wide.resize(length + 1);
+  return WidenText(copy.c_str(), wide.data(), wide.size(), units);
 }
 
 }  // namespace
 
-// When the console can be had in neither way, standard output stays what the
-// process started with (nothing, from the desktop) and the run goes on.
+// When the console can be had in neither way, text goes to the standard
+// output that the process started with (nothing, from the desktop) and the
+// run goes on.
 bool OpenConsole() {
   AllocConsole();
-  std::FILE* reopened = nullptr;
-  bool bound = freopen_s(&reopened, "CONOUT$", "w", stdout) == 0 && reopened == stdout &&
-               StandardOutputReachesConsole();
-  if (!bound) bound = BindStandardOutputToConsole();
-  // Every write, the editor's echo above all, must show at once.
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  return bound;
+  const HANDLE device = OpenConsoleDevice(L"CONOUT$");
+  if (device != INVALID_HANDLE_VALUE) {
+    OpenedConsoleOutput = device;
+    Output = device;
+  } else {
+    Output = GetStdHandle(STD_OUTPUT_HANDLE);
+  }
+  return OpenedConsoleOutput != nullptr;
 }
 
 void SetConsoleTitleText(const char* title) {
-  SetConsoleTitleA(title);
+  std::vector<wchar_t> wide;
+  std::size_t units = 0;
+  if (Widened(title, std::strlen(title), wide, units)) SetConsoleTitleW(wide.data());
 }
 
 // A process started with standard handles of its own may keep them through
@@ -99,7 +118,7 @@ InputSource GetConsoleInput() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (!IsConsoleHandle(input)) {
     if (OpenedConsoleInput == nullptr) {
-      const HANDLE device = OpenConsoleDevice("CONIN$");
+      const HANDLE device = OpenConsoleDevice(L"CONIN$");
       if (device != INVALID_HANDLE_VALUE) OpenedConsoleInput = device;
     }
     if (OpenedConsoleInput != nullptr) input = OpenedConsoleInput;
@@ -108,10 +127,47 @@ InputSource GetConsoleInput() {
 }
 
 void CloseConsole(bool closeOutput) {
-  if (closeOutput) std::fclose(stdout);
+  if (closeOutput && OpenedConsoleOutput != nullptr) {
+    CloseHandle(OpenedConsoleOutput);
+    OpenedConsoleOutput = nullptr;
+    Output = nullptr;
+  }
   if (OpenedConsoleInput != nullptr) {
     CloseHandle(OpenedConsoleInput);
     OpenedConsoleInput = nullptr;
   }
   FreeConsole();
+}
+
+// To a console as UTF-16, which it shows whatever its code page; elsewhere
+// (a parent's own handles) the UTF-8 bytes as they are.
+void WriteConsoleText(const char* text, std::size_t length) {
+  if (Output == nullptr || Output == INVALID_HANDLE_VALUE || length == 0) return;
+  if (!IsConsoleHandle(Output)) {
+    DWORD written = 0;
+    while (length > 0 && WriteFile(Output, text, static_cast<DWORD>(length), &written, nullptr) &&
+           written > 0) {
+      text += written;
+      length -= written;
+    }
+    return;
+  }
+  std::vector<wchar_t> wide;
+  std::size_t units = 0;
+  if (!Widened(text, length, wide, units)) return;
+  const wchar_t* next = wide.data();
+  DWORD written = 0;
+  while (units > 0 && WriteConsoleW(Output, next, static_cast<DWORD>(units), &written, nullptr) &&
+         written > 0) {
+    next += written;
+    units -= written;
+  }
+}
+
+void WriteConsoleText(const char* text) {
+  WriteConsoleText(text, std::strlen(text));
+}
+
+TextOutput GetConsoleOutput() {
+  return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput};
 }

@@ -3,7 +3,11 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <cstring>
+#include <cwchar>
+
 #include "platform/windows/program_instance.h"
+#include "platform/windows/wide_text.h"
 
 namespace {
 
@@ -37,18 +41,38 @@ bool RegisterProgramWindowClass() {
   return RegisterClassExA(&windowClass) != 0;
 }
 
+namespace {
+
+// The UTF-16 forms of what one call takes; everything runs on one thread.
+WidePath FirstText;
+WidePath SecondText;
+
+}  // namespace
+
+// A module path that fills the buffer may be cut: it is refused whole.
 void GetExecutablePath(char* path, std::size_t capacity) {
-  GetModuleFileNameA(nullptr, path, static_cast<DWORD>(capacity));
+  path[0] = '\0';
+  const DWORD length = GetModuleFileNameW(nullptr, FirstText.text, ExecutablePathLimit);
+  if (length == 0 || length >= ExecutablePathLimit ||
+      !NarrowText(FirstText.text, length, path, capacity)) {
+    path[0] = '\0';
+  }
 }
 
+// In place, in UTF-16: the last backslash is found by characters, not bytes.
 void RemoveLastPathElement(char* path) {
-  PathRemoveFileSpecA(path);
+  if (!WidenPath(path, FirstText)) return;
+  PathRemoveFileSpecW(FirstText.text);
+  // Never longer than it was, so it fits where it stood.
+  NarrowText(FirstText.text, std::wcslen(FirstText.text), path, std::strlen(path) + 1);
 }
 
 bool IsExistingDirectory(const char* path) {
-  return PathIsDirectoryA(path) != FALSE;
+  return WidenPath(path, FirstText) && PathIsDirectoryW(FirstText.text) != FALSE;
 }
 
 void ShowStartupFailure(const char* text, const char* caption) {
-  MessageBoxA(nullptr, text, caption, MB_OK);
+  if (WidenPath(text, FirstText) && WidenPath(caption, SecondText)) {
+    MessageBoxW(nullptr, FirstText.text, SecondText.text, MB_OK);
+  }
 }

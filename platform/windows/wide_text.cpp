@@ -1,11 +1,14 @@
 #include "platform/windows/wide_text.h"
 
+#include <cstring>
+
+#include "platform/path_text.h"
+
 namespace {
 
 constexpr uint32_t LeadSurrogateFirst = 0xD800;
 constexpr uint32_t TrailSurrogateFirst = 0xDC00;
 constexpr uint32_t SurrogateEnd = 0xE000;
-constexpr uint32_t LargestCodePoint = 0x10FFFF;
 
 bool IsLeadSurrogate(uint32_t unit) {
   return unit >= LeadSurrogateFirst && unit < TrailSurrogateFirst;
@@ -13,43 +16,6 @@ bool IsLeadSurrogate(uint32_t unit) {
 
 bool IsTrailSurrogate(uint32_t unit) {
   return unit >= TrailSurrogateFirst && unit < SurrogateEnd;
-}
-
-bool IsContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-// The code point that starts at text, and its byte count in size; false for
-// a byte that starts none, a cut sequence, an overlong form or a value past
-// Unicode's range.
-bool DecodeCodePoint(const unsigned char* text, uint32_t& codePoint, std::size_t& size) {
-  const unsigned char first = text[0];
-  uint32_t smallest;
-  if (first < 0x80) {
-    codePoint = first;
-    size = 1;
-    return true;
-  } else if (first >= 0xC2 && first < 0xE0) {
-    codePoint = first & 0x1F;
-    size = 2;
-    smallest = 0x80;
-  } else if (first >= 0xE0 && first < 0xF0) {
-    codePoint = first & 0x0F;
-    size = 3;
-    smallest = 0x800;
-  } else if (first >= 0xF0 && first < 0xF5) {
-    codePoint = first & 0x07;
-    size = 4;
-    smallest = 0x10000;
-  } else {
-    return false;
-  }
-  for (std::size_t i = 1; i < size; ++i) {
-    // A terminator is no continuation, so a cut sequence stops here.
-    if (!IsContinuation(text[i])) return false;
-    codePoint = codePoint << 6 | (text[i] & 0x3F);
-  }
-  return codePoint >= smallest && codePoint <= LargestCodePoint;
 }
 
 }  // namespace
@@ -78,12 +44,16 @@ std::size_t EncodeCodePoint(uint32_t codePoint, char* out) {
 }
 
 bool WidenText(const char* text, wchar_t* wide, std::size_t capacity, std::size_t& length) {
-  const unsigned char* next = reinterpret_cast<const unsigned char*>(text);
+  const char* next = text;
+  const char* end = text + std::strlen(text);
   length = 0;
-  while (*next != 0) {
+  while (next != end) {
     uint32_t codePoint;
     std::size_t size;
-    if (!DecodeCodePoint(next, codePoint, size)) return false;
+    if (ScanPathCharacter(next, static_cast<std::size_t>(end - next), codePoint, size) !=
+        CharacterScan::Complete) {
+      return false;
+    }
     next += size;
     const std::size_t units = codePoint >= 0x10000 ? 2 : 1;
     if (length + units >= capacity) return false;
@@ -118,4 +88,9 @@ bool NarrowText(const wchar_t* wide, std::size_t length, char* text, std::size_t
   if (capacity == 0) return false;
   text[used] = '\0';
   return true;
+}
+
+bool WidenPath(const char* path, WidePath& wide) {
+  std::size_t length = 0;
+  return WidenText(path, wide.text, LongestWidePath, length);
 }

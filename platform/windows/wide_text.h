@@ -7,10 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Longest UTF-8 form of one UTF-16 unit: a pair of units takes four bytes,
-// one unit alone at most three.
-constexpr std::size_t Utf8BytesPerWideUnit = 3;
-
 // The bytes of one code point (a lone surrogate included) at out; how many
 // (1 to 4). out has room for 4.
 std::size_t EncodeCodePoint(uint32_t codePoint, char* out);
@@ -22,3 +18,15 @@ bool WidenText(const char* text, wchar_t* wide, std::size_t capacity, std::size_
 // length units of wide as WTF-8 with a terminator in text, capacity bytes in
 // all. False when they do not fit.
 bool NarrowText(const wchar_t* wide, std::size_t length, char* text, std::size_t capacity);
+
+// The longest path Windows takes, in UTF-16 units with the terminator.
+constexpr std::size_t LongestWidePath = 32768;
+
+// A path's UTF-16 form, held in a buffer of its own so that no call that
+// takes a path allocates.
+struct WidePath {
+  wchar_t text[LongestWidePath];
+};
+
+// False when path is not well formed or too long for Windows.
+bool WidenPath(const char* path, WidePath& wide);

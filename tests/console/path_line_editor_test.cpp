@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/path_text.h"
 #include "tests/support/case_name.h"
 
 namespace {
@@ -83,28 +83,62 @@ void ReadScriptedEvent(void* context, InputRecord& event) {
   ++script.eventsRead;
 }
 
+// What the editor wrote, with each erase over a row's end shown as
+// "<erase r,c-r,c>"; a terminal's cells (columns, no place told), or those
+// of a console that tells its cursor and counts each code point as one cell,
+// as Wine's console does.
+struct Screen {
+  std::string output;
+  int columns = 0;
+  bool tellsPlaces = false;
+  CellPlace cursor{0, 1};
+};
+
+// The console that tells places moves to the next row once the last cell of
+// one is written.
+void WriteToScreen(void* context, const char* text, std::size_t length) {
+  Screen& screen = *static_cast<Screen*>(context);
+  screen.output.append(text, length);
+  if (!screen.tellsPlaces) return;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\b') {
+      if (screen.cursor.column > 0) --screen.cursor.column;
+    } else if ((byte & 0xC0) != 0x80 && ++screen.cursor.column == screen.columns) {
+      screen.cursor = CellPlace{screen.cursor.row + 1, 0};
+    }
+  }
+}
+
+int ScreenColumns(void* context) { return static_cast<Screen*>(context)->columns; }
+
+bool ScreenCursor(void* context, CellPlace& place) {
+  const Screen& screen = *static_cast<Screen*>(context);
+  if (screen.tellsPlaces) place = screen.cursor;
+  return screen.tellsPlaces;
+}
+
+void EraseOnScreen(void* context, CellPlace from, CellPlace to) {
+  Screen& screen = *static_cast<Screen*>(context);
+  screen.output += "<erase " + std::to_string(from.row) + "," + std::to_string(from.column) + "-" +
+                   std::to_string(to.row) + "," + std::to_string(to.column) + ">";
+  screen.cursor = from;
+}
+
 struct EditorRun {
   std::string text;
   std::string output;
   Script script;
 };
 
-EditorRun RunEditor(const std::vector<ScriptStep>& steps) {
+// The prompt's mark takes the first cell.
+EditorRun RunEditor(const std::vector<ScriptStep>& steps, Screen screen = Screen{}) {
   EditorRun run;
   run.script.steps = steps;
-  std::FILE* output = std::tmpfile();
-  if (output == nullptr) {
-    ADD_FAILURE() << "no temporary file for the output";
-    return run;
-  }
   const InputSource input{&run.script, WaitForScriptedEvent, ReadScriptedEvent};
-  run.text = ReadPathLine(input, output);
-  std::fflush(output);
-  std::rewind(output);
-  for (int c = std::fgetc(output); c != EOF; c = std::fgetc(output)) {
-    run.output.push_back(static_cast<char>(c));
-  }
-  std::fclose(output);
+  const TextOutput output{&screen, WriteToScreen, ScreenColumns, ScreenCursor, EraseOnScreen};
+  run.text = ReadPathLine(input, output, 1);
+  run.output = screen.output;
   return run;
 }
 
@@ -162,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"QuoteJudgedByCharacterBeforeErase",
                    {KeyDown('k'), KeyDown('"', BackspaceKey), Enter()}, "k", "k"},
         EditorCase{"SpaceAndTildeTaken", {KeyDown(' '), KeyDown('~'), Enter()}, " ~", " ~"},
-        EditorCase{"UnprintableDropped",
+        EditorCase{"ControlsDropped",
                    {KeyDown('\t'), KeyDown('\x1b'), KeyDown('\0', LeftArrowKey), KeyDown('\x7f', DeleteKey),
-                    KeyDown('\x80'), KeyDown('\xe9'), KeyDown('\xff'), KeyDown('p'), Enter()},
+                    KeyDown('p'), Enter()},
                    "p", "p"},
         EditorCase{"DeleteCharacterWithBackspaceKeyErases",
                    {KeyDown('d'), KeyDown('\x7f', BackspaceKey), Enter()}, "", "d\b \b"},
@@ -193,15 +227,143 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"Line300Characters", Joined({Typed(Line300), {Enter()}}), Line300, Line300}),
     CaseName());
 
-TEST(PathLineEditorBytes, TakesExactlyThePrintableBytesOtherThanTheQuote) {
+// One byte alone between two letters: a printable one is itself, a control
+// or the quote is dropped, and one of 0x80 and above, part of no character
+// there, is taken and shown as U+FFFD.
+const std::string R = "\xEF\xBF\xBD";  // U+FFFD, as the echo shows what it cannot show
+
+std::vector<ScriptStep> Line(std::initializer_list<std::vector<ScriptStep>> parts) {
+  std::vector<ScriptStep> steps = Joined(parts);
+  steps.push_back(Enter());
+  return steps;
+}
+
+const std::vector<ScriptStep> Erase = {Backspace()};
+
+// Characters come a byte an event, as the console input gives them.
+INSTANTIATE_TEST_SUITE_P(
+    Characters, PathLineEditor,
+    testing::Values(
+        EditorCase{"Latin", Line({Typed("K\xC3\xA4rte 1.dat")}), "K\xC3\xA4rte 1.dat",
+                   "K\xC3\xA4rte 1.dat"},
+        EditorCase{"Cyrillic", Line({Typed("\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B/2")}),
+                   "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B/2",
+                   "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B/2"},
+        EditorCase{"Wide", Line({Typed("\xE5\x9C\xB0\xE5\x9B\xB3/3")}), "\xE5\x9C\xB0\xE5\x9B\xB3/3",
+                   "\xE5\x9C\xB0\xE5\x9B\xB3/3"},
+        EditorCase{"Emoji", Line({Typed("\xF0\x9F\x8E\xAE.dat")}), "\xF0\x9F\x8E\xAE.dat",
+                   "\xF0\x9F\x8E\xAE.dat"},
+        EditorCase{"Decomposed", Line({Typed("e\xCC\x81tape")}), "e\xCC\x81tape", "e\xCC\x81tape"},
+        EditorCase{"ReplacementCharacterIsItself", Line({Typed(R)}), R, R},
+        EditorCase{"JustPastTheC1ControlsTaken", Line({Typed("\xC2\xA0")}), "\xC2\xA0", "\xC2\xA0"},
+        EditorCase{"C1ControlsDropped", Line({Typed("a\xC2\x80" "b\xC2\x9B" "c\xC2\x9F")}), "abc", "abc"},
+        EditorCase{"BidirectionalControlsKeptShownReplaced",
+                   Line({Typed("a\xE2\x80\xAA" "b\xE2\x80\xAE" "c\xE2\x81\xA6" "d\xE2\x81\xA9" "e")}),
+                   "a\xE2\x80\xAA" "b\xE2\x80\xAE" "c\xE2\x81\xA6" "d\xE2\x81\xA9" "e",
+                   "a" + R + "b" + R + "c" + R + "d" + R + "e"},
+        EditorCase{"NeighboursOfTheBidirectionalControlsShownAsThemselves",
+                   Line({Typed("\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA")}),
+                   "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+                   "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+        EditorCase{"StrayBytesKeptShownReplaced", Line({Typed("a\xE9" "b\xFF\x9B")}),
+                   "a\xE9" "b\xFF\x9B", "a" + R + "b" + R + R},
+        EditorCase{"OverlongFormIsStrayBytes", Line({Typed("\xC0\xAF")}), "\xC0\xAF", R + R},
+        EditorCase{"CharacterCutByAnother", Line({Typed("\xE5\x9C" "a")}), "\xE5\x9C" "a", R + R + "a"},
+        EditorCase{"CharacterCutByEnter", Line({Typed("x\xF0\x9F")}), "x\xF0\x9F", "x" + R + R},
+        EditorCase{"CharacterCutByAQuote", Line({Typed("\xC3\"\xA9")}), "\xC3\xA9", R + R},
+        EditorCase{"CharacterCutByBackspace", Line({Typed("ab\xC3"), Erase}), "ab", "ab" + R + "\b \b"},
+        // A name from Windows may hold one; elsewhere its bytes are no character.
+        EditorCase{"LoneSurrogate", Line({Typed("\xED\xA0\xBD")}), "\xED\xA0\xBD",
+                   NamesHoldLoneSurrogates ? R : R + R + R}),
+    CaseName());
+
+// Backspace takes the last grapheme cluster and blanks the cells it took.
+INSTANTIATE_TEST_SUITE_P(
+    Clusters, PathLineEditor,
+    testing::Values(
+        EditorCase{"Composed", Line({Typed("x\xC3\xA9"), Erase, Typed("y")}), "xy", "x\xC3\xA9\b \by"},
+        EditorCase{"Decomposed", Line({Typed("xe\xCC\x81"), Erase, Typed("y")}), "xy",
+                   "xe\xCC\x81\b \by"},
+        EditorCase{"Wide", Line({Typed("x\xE5\x9C\xB0"), Erase, Typed("y")}), "xy",
+                   "x\xE5\x9C\xB0\b\b  \b\by"},
+        EditorCase{"Emoji", Line({Typed("\xF0\x9F\x8E\xAE"), Erase, Typed("y")}), "y",
+                   "\xF0\x9F\x8E\xAE\b\b  \b\by"},
+        // The modifier is a cell pair of its own on the terminal, as tmux draws it.
+        EditorCase{"EmojiWithModifier", Line({Typed("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), Erase}), "",
+                   "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\b\b\b\b    \b\b\b\b"},
+        EditorCase{"JoinedEmoji", Line({Typed("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"), Erase}),
+                   "", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB\b\b  \b\b"},
+        EditorCase{"Flag", Line({Typed("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"), Erase}), "",
+                   "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\b\b  \b\b"},
+        // Three indicators are a flag and the start of another; the fourth
+        // pairs with the third again once it is gone and comes back.
+        EditorCase{"FlagsPairAfterAnErase",
+                   Line({Typed("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9"), Erase,
+                         Typed("\xF0\x9F\x87\xAA"), Erase, Erase, Typed("z")}),
+                   "z",
+                   "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\b \b\xF0\x9F\x87\xAA\b \b"
+                   "\b\b  \b\bz"},
+        EditorCase{"HangulOfJamo", Line({Typed("\xE1\x84\x80\xE1\x85\xA1"), Erase}), "",
+                   "\xE1\x84\x80\xE1\x85\xA1\b\b  \b\b"},
+        EditorCase{"StrayByte", Line({Typed("a\xE9"), Erase}), "a", "a" + R + "\b \b"},
+        EditorCase{"BidirectionalControl", Line({Typed("a\xE2\x80\xAE"), Erase}), "a", "a" + R + "\b \b"},
+        // A mark after an erase joins the letter that is left, and goes with it.
+        EditorCase{"MarkJoinsWhatTheEraseLeft",
+                   Line({Typed("ab"), Erase, Typed("\xCC\x81"), Erase, Typed("z")}), "z",
+                   "ab\b \b\xCC\x81\b \bz"}),
+    CaseName());
+
+struct ScreenCase {
+  const char* name;
+  Screen screen;
+  std::vector<ScriptStep> steps;
+  std::string text;
+  std::string output;
+};
+
+class PathLineEditorScreen : public testing::TestWithParam<Named<ScreenCase>> {};
+
+TEST_P(PathLineEditorScreen, ErasesCellForCellOverTheRowsEnd) {
+  const ScreenCase& c = GetParam();
+  const EditorRun run = RunEditor(c.steps, c.screen);
+  EXPECT_EQ(run.text, c.text);
+  EXPECT_EQ(run.output, c.output);
+}
+
+// Ten cells a row, the first taken by the prompt's mark.
+const Screen Terminal{"", 10, false, {0, 1}};
+const Screen ConsoleTellingPlaces{"", 10, true, {0, 1}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PathLineEditorScreen,
+    testing::Values(
+        // The ninth character fills the row; the terminal holds the cursor on it.
+        ScreenCase{"FilledRow", Terminal, Line({Typed("123456789"), Erase, Erase, Typed("x")}),
+                   "1234567x", "123456789<erase 0,9-0,10>\b \bx"},
+        ScreenCase{"EchoOverTwoRows", Terminal, Line({Typed("1234567890a"), Erase, Erase, Erase}),
+                   "12345678", "1234567890a\b \b\b \b<erase 0,9-1,0>"},
+        // Two cells do not fit in the last one: the character stands on the next row.
+        ScreenCase{"WideCharacterThatNoLongerFits", Terminal,
+                   Line({Typed("12345678\xE5\x9C\xB0"), Erase, Erase, Typed("x")}), "1234567x",
+                   "12345678\xE5\x9C\xB0\b\b  \b\b<erase 0,8-1,0>x"},
+        // What the console tells is what counts, also where it holds a wide
+        // character in one cell.
+        ScreenCase{"ToldPlacesDecideTheCells", ConsoleTellingPlaces,
+                   Line({Typed("\xE5\x9C\xB0"), Erase, Typed("x")}), "x", "\xE5\x9C\xB0\b \bx"},
+        ScreenCase{"ToldPlacesOverTheRowsEnd", ConsoleTellingPlaces,
+                   Line({Typed("123456789"), Erase, Typed("x")}), "12345678x", "123456789<erase 0,9-1,0>x"}),
+    CaseName());
+
+TEST(PathLineEditorBytes, TakesEveryByteButControlsAndTheQuote) {
   for (int value = 0; value < 256; ++value) {
     if (value == '\r') continue;
     const char c = static_cast<char>(value);
     const EditorRun run = RunEditor({KeyDown('<'), KeyDown(c), KeyDown('>'), Enter()});
-    const bool taken = value >= 0x20 && value <= 0x7E && value != '"';
-    const std::string expected = taken ? std::string("<") + c + ">" : std::string("<>");
-    EXPECT_EQ(run.text, expected) << "byte " << value;
-    EXPECT_EQ(run.output, expected) << "byte " << value;
+    const bool control = value < 0x20 || value == 0x7F;
+    const std::string taken = control || value == '"' ? "" : std::string(1, c);
+    EXPECT_EQ(run.text, "<" + taken + ">") << "byte " << value;
+    const std::string shown = value >= 0x80 ? "\xEF\xBF\xBD" : taken;
+    EXPECT_EQ(run.output, "<" + shown + ">") << "byte " << value;
   }
 }
 

@@ -423,6 +423,70 @@ TEST_F(Conversion, FullPathOf260IsRefused) {
   ExpectCopyFailure(source);
 }
 
+// The path text as the system counts it: bytes on POSIX, UTF-16 units on
+// Windows, where a Cyrillic letter is one unit of two bytes.
+std::string SourceOfFullUnits(const TemporaryDirectory& sources, std::size_t units) {
+  const std::string letter = "\xD0\xB4";  // д
+  std::string directory = sources.text() + "/";
+  const std::size_t rest = std::string("/stage1.dat").size();
+  const std::size_t letterUnits = PathLength(letter.c_str());
+  // Elements of 100 letters: no file system takes one of 260.
+  for (int inElement = 0; PathLength(directory.c_str()) + rest + letterUnits <= units; ++inElement) {
+    directory += inElement % 100 == 99 ? std::string("/") : letter;
+  }
+  while (PathLength(directory.c_str()) + rest < units) directory += 'd';
+  fs::create_directories(fs::u8path(directory));
+  const std::string path = directory + "/stage1.dat";
+  EXPECT_TRUE(WriteFileBytes(path, ValidSource(1, 1, {})));
+  return path;
+}
+
+TEST_F(Conversion, FullPathOf259UnitsOfLettersBeyondAsciiConverts) {
+  const std::string source = SourceOfFullUnits(sources_, 259);
+  ASSERT_EQ(PathLength(source.c_str()), 259u);
+  EXPECT_TRUE(ConvertFile(source.c_str())) << ConversionError;
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
+}
+
+TEST_F(Conversion, FullPathOf260UnitsOfLettersBeyondAsciiIsRefusedWithItsText) {
+  const std::string source = SourceOfFullUnits(sources_, 260);
+  ASSERT_EQ(PathLength(source.c_str()), 260u);
+  ASSERT_FALSE(ReadFileBytes(source).empty());
+  ExpectCopyFailure(source);
+}
+
+struct CutCase {
+  const char* name;
+  std::string lead;       // before the characters, to set where the cut falls
+  std::string character;  // repeated past the end of ConversionError
+};
+
+class CopyFailureCut : public Conversion, public ::testing::WithParamInterface<Named<CutCase>> {};
+
+// The failure text keeps its 255 bytes but never a part of a character: it
+// ends with a whole one, and the next would not have fitted.
+TEST_P(CopyFailureCut, FallsBetweenCharacters) {
+  const CutCase& c = GetParam();
+  std::string typed = c.lead;
+  while (typed.size() < 300) typed += c.character;
+  EXPECT_FALSE(ConvertFile(typed.c_str()));
+  const std::string text = ConversionError;
+  const std::string whole = "Couldn't locate file in '" + typed + "'";
+  ASSERT_EQ(whole.compare(0, text.size(), text), 0) << "not the start of the whole text";
+  EXPECT_LE(text.size(), 255u);
+  EXPECT_GT(text.size() + c.character.size(), 255u) << "cut shorter than it need be";
+  const std::size_t charactersKept = text.size() - 25 - c.lead.size();
+  EXPECT_EQ(charactersKept % c.character.size(), 0u) << "a character is cut";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, CopyFailureCut,
+    testing::Values(CutCase{"TwoBytes", "a", "\xD0\xB4"}, CutCase{"ThreeBytes", "", "\xE5\x9C\xB0"},
+                    CutCase{"ThreeBytesShifted", "ab", "\xE5\x9C\xB0"},
+                    CutCase{"FourBytes", "a", "\xF0\x9F\x8E\xAE"},
+                    CutCase{"FourBytesShifted", "abc", "\xF0\x9F\x8E\xAE"}),
+    CaseName());
+
 TEST_F(Conversion, OutputThatCannotOpenFailsItsSave) {
   struct SaveCase {
     const char* blockedName;

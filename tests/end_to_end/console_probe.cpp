@@ -7,9 +7,13 @@
 //       a newline and the screen's rows ("\n" between them); exit status 0,
 //       or 1 when the time runs out first
 //   console_probe type PROGRAM MILLISECONDS [KEY...]
-//       types each KEY ("enter", "backspace", "shift" for Shift alone, or
-//       "text:" and the characters), then waits that long for the program to
-//       end and prints "exited N" or "running"
+//       types each KEY, then waits that long for the program to end and
+//       prints "exited N" or "running". A KEY is "enter", "backspace",
+//       "shift" for Shift alone, or characters in UTF-8 behind a form:
+//       "text:" each on the layout's key (Shift held where it needs it),
+//       a pair's halves on a key each; "packet:" each unit as VK_PACKET keys;
+//       "altnumpad:" each unit as Alt held over its decimal digits on the
+//       numpad, the character coming on Alt's release
 //   console_probe end PROGRAM
 //       ends the program if it still runs
 //   console_probe start PROGRAM
@@ -18,9 +22,11 @@
 //       directory, and does not wait for it
 //
 // PROGRAM is the full Windows path of the program's executable, which tells
-// its process from any other. Exit status 2: no such process, no console to
+// its process from any other. Texts in and out are UTF-8; the console is read
+// and written in UTF-16. Exit status 2: no such process, no console to
 // attach to, or a call refused.
 #include <windows.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <cstdlib>
@@ -46,30 +52,49 @@ void Print(const std::string& text) {
   WriteFile(Report, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-const char* BaseName(const char* path) {
-  const char* slash = std::strrchr(path, '\\');
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty()) return "";
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                      nullptr, nullptr);
+  return text;
+}
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return L"";
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+const wchar_t* BaseName(const wchar_t* path) {
+  const wchar_t* slash = std::wcsrchr(path, L'\\');
   return slash != nullptr ? slash + 1 : path;
 }
 
 // The running process of that executable, opened to be waited on, read and
 // ended; nullptr when there is none.
-HANDLE OpenProgram(const char* executablePath, DWORD& processId) {
+HANDLE OpenProgram(const wchar_t* executablePath, DWORD& processId) {
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return nullptr;
   HANDLE found = nullptr;
-  PROCESSENTRY32 entry{};
+  PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot, &entry); more && found == nullptr;
-       more = Process32Next(snapshot, &entry)) {
-    if (lstrcmpiA(entry.szExeFile, BaseName(executablePath)) != 0) continue;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && found == nullptr;
+       more = Process32NextW(snapshot, &entry)) {
+    if (lstrcmpiW(entry.szExeFile, BaseName(executablePath)) != 0) continue;
     const HANDLE process =
         OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
                     entry.th32ProcessID);
     if (process == nullptr) continue;
-    char image[MAX_PATH] = "";
-    DWORD size = sizeof image;
-    if (QueryFullProcessImageNameA(process, 0, image, &size) &&
-        lstrcmpiA(image, executablePath) == 0) {
+    wchar_t image[MAX_PATH] = L"";
+    DWORD size = MAX_PATH;
+    if (QueryFullProcessImageNameW(process, 0, image, &size) &&
+        lstrcmpiW(image, executablePath) == 0) {
       found = process;
       processId = entry.th32ProcessID;
     } else {
@@ -90,8 +115,8 @@ bool AttachToProgramConsole(DWORD processId) {
   return false;
 }
 
-HANDLE OpenConsoleDevice(const char* name) {
-  return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+HANDLE OpenConsoleDevice(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                      nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
@@ -100,15 +125,15 @@ bool ReadScreen(HANDLE output, std::string& screen) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(output, &info)) return false;
   std::vector<std::string> rows;
-  std::vector<char> row(static_cast<std::size_t>(info.dwSize.X));
+  std::vector<wchar_t> row(static_cast<std::size_t>(info.dwSize.X));
   for (SHORT y = 0; y < info.dwSize.Y; ++y) {
     DWORD read = 0;
-    if (!ReadConsoleOutputCharacterA(output, row.data(), info.dwSize.X, COORD{0, y}, &read)) {
+    if (!ReadConsoleOutputCharacterW(output, row.data(), info.dwSize.X, COORD{0, y}, &read)) {
       return false;
     }
-    std::string text(row.data(), read);
-    text.erase(text.find_last_not_of(' ') + 1);
-    rows.push_back(text);
+    std::wstring text(row.data(), read);
+    text.erase(text.find_last_not_of(L' ') + 1);
+    rows.push_back(Narrow(text));
   }
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   screen.clear();
@@ -128,35 +153,36 @@ int Show(HANDLE output, DWORD milliseconds, const std::string& text) {
     }
     Sleep(PollMilliseconds);
   }
-  char title[256] = "";
-  GetConsoleTitleA(title, sizeof title);
-  Print(std::string(title) + "\n" + screen);
+  wchar_t title[256] = L"";
+  GetConsoleTitleW(title, 256);
+  Print(Narrow(title) + "\n" + screen);
   return result;
 }
 
-INPUT_RECORD KeyRecord(bool down, WORD virtualKey, char character, DWORD controlKeys) {
+INPUT_RECORD KeyRecord(bool down, WORD virtualKey, wchar_t character, DWORD controlKeys) {
   INPUT_RECORD record{};
   record.EventType = KEY_EVENT;
   KEY_EVENT_RECORD& key = record.Event.KeyEvent;
   key.bKeyDown = down ? TRUE : FALSE;
   key.wRepeatCount = 1;
   key.wVirtualKeyCode = virtualKey;
-  key.wVirtualScanCode = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
-  key.uChar.AsciiChar = character;
+  key.wVirtualScanCode = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+  key.uChar.UnicodeChar = character;
   key.dwControlKeyState = controlKeys;
   return record;
 }
 
 // A key goes down and comes up again, as a typist's finger makes it.
-void AddKeyPress(std::vector<INPUT_RECORD>& records, WORD virtualKey, char character,
+void AddKeyPress(std::vector<INPUT_RECORD>& records, WORD virtualKey, wchar_t character,
                  DWORD controlKeys) {
   records.push_back(KeyRecord(true, virtualKey, character, controlKeys));
   records.push_back(KeyRecord(false, virtualKey, character, controlKeys));
 }
 
-// A character as the keyboard makes it: its key, with Shift held where needed.
-void AddCharacter(std::vector<INPUT_RECORD>& records, char character) {
-  const SHORT scan = VkKeyScanA(character);
+// A character as the keyboard makes it: its key, with Shift held where needed;
+// one that the layout has not, on no key.
+void AddCharacter(std::vector<INPUT_RECORD>& records, wchar_t character) {
+  const SHORT scan = VkKeyScanW(character);
   const WORD virtualKey = static_cast<WORD>(scan == -1 ? 0 : scan & 0xFF);
   const bool shifted = scan != -1 && (scan & 0x100) != 0;
   if (shifted) records.push_back(KeyRecord(true, VK_SHIFT, 0, SHIFT_PRESSED));
@@ -173,20 +199,30 @@ bool AddKey(std::vector<INPUT_RECORD>& records, const std::string& key) {
     records.push_back(KeyRecord(true, VK_SHIFT, 0, SHIFT_PRESSED));
     records.push_back(KeyRecord(false, VK_SHIFT, 0, 0));
   } else if (key.rfind("text:", 0) == 0) {
-    for (char c : key.substr(5)) AddCharacter(records, c);
+    for (const wchar_t unit : Widen(key.substr(5))) AddCharacter(records, unit);
+  } else if (key.rfind("packet:", 0) == 0) {
+    for (const wchar_t unit : Widen(key.substr(7))) AddKeyPress(records, VK_PACKET, unit, 0);
+  } else if (key.rfind("altnumpad:", 0) == 0) {
+    for (const wchar_t unit : Widen(key.substr(10))) {
+      records.push_back(KeyRecord(true, VK_MENU, 0, LEFT_ALT_PRESSED));
+      for (const char digit : std::to_string(static_cast<unsigned>(unit))) {
+        AddKeyPress(records, static_cast<WORD>(VK_NUMPAD0 + (digit - '0')), 0, LEFT_ALT_PRESSED);
+      }
+      records.push_back(KeyRecord(false, VK_MENU, unit, 0));
+    }
   } else {
     return false;
   }
   return true;
 }
 
-bool Type(HANDLE input, int keyCount, char** keys) {
+bool Type(HANDLE input, int keyCount, std::string* keys) {
   std::vector<INPUT_RECORD> records;
   for (int i = 0; i < keyCount; ++i) {
     if (!AddKey(records, keys[i])) return false;
   }
   DWORD written = 0;
-  return WriteConsoleInputA(input, records.data(), static_cast<DWORD>(records.size()),
+  return WriteConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()),
                             &written) &&
          written == records.size();
 }
@@ -201,20 +237,20 @@ void PrintState(HANDLE program, DWORD milliseconds) {
   Print("exited " + std::to_string(exitCode));
 }
 
-int Start(char* executablePath) {
+int Start(const wchar_t* executablePath) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE nullDevice =
-      CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   &inheritable, OPEN_EXISTING, 0, nullptr);
   if (nullDevice == INVALID_HANDLE_VALUE) return ProbeFailed;
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nullDevice;
   startup.hStdOutput = nullDevice;
   startup.hStdError = nullDevice;
   PROCESS_INFORMATION started{};
-  const BOOL created = CreateProcessA(executablePath, nullptr, nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+  const BOOL created = CreateProcessW(executablePath, nullptr, nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
                                       nullptr, &startup, &started);
   CloseHandle(nullDevice);
   if (!created) return ProbeFailed;
@@ -230,7 +266,7 @@ int Usage() {
 
 // The command's work once the program's process is open.
 int RunCommand(const std::string& command, HANDLE program, DWORD processId, int argc,
-               char** argv) {
+               std::string* argv) {
   if (command == "end" && argc == 3) {
     if (WaitForSingleObject(program, 0) != WAIT_OBJECT_0) TerminateProcess(program, 0);
     return ProbeFound;
@@ -238,13 +274,13 @@ int RunCommand(const std::string& command, HANDLE program, DWORD processId, int 
   const bool show = command == "show" && argc == 5;
   const bool type = command == "type" && argc >= 4;
   if (!show && !type) return Usage();
-  const DWORD milliseconds = std::strtoul(argv[3], nullptr, 10);
+  const DWORD milliseconds = std::strtoul(argv[3].c_str(), nullptr, 10);
   if (type && argc == 4) {
     PrintState(program, milliseconds);
     return ProbeFound;
   }
   if (!AttachToProgramConsole(processId)) return ProbeFailed;
-  const HANDLE device = OpenConsoleDevice(show ? "CONOUT$" : "CONIN$");
+  const HANDLE device = OpenConsoleDevice(show ? L"CONOUT$" : L"CONIN$");
   if (device == INVALID_HANDLE_VALUE) return ProbeFailed;
   int result = ProbeFound;
   if (show) {
@@ -260,14 +296,22 @@ int RunCommand(const std::string& command, HANDLE program, DWORD processId, int 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The command line in UTF-16, so that a program's path in any language comes whole.
+int main() {
   Report = GetStdHandle(STD_OUTPUT_HANDLE);
+  int argc = 0;
+  wchar_t** wideArguments = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (wideArguments == nullptr) return Usage();
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(Narrow(wideArguments[i]));
+  std::string* argv = arguments.data();
   if (argc < 3) return Usage();
-  if (std::strcmp(argv[1], "start") == 0) return argc == 3 ? Start(argv[2]) : Usage();
+  const std::wstring programPath = wideArguments[2];
+  if (argv[1] == "start") return argc == 3 ? Start(programPath.c_str()) : Usage();
   DWORD processId = 0;
-  const HANDLE program = OpenProgram(argv[2], processId);
+  const HANDLE program = OpenProgram(programPath.c_str(), processId);
   if (program == nullptr) {
-    Print(std::string("no process runs ") + argv[2]);
+    Print("no process runs " + argv[2]);
     return ProbeFailed;
   }
   const int result = RunCommand(argv[1], program, processId, argc, argv);

@@ -83,6 +83,11 @@ bool ConsoleShows(const ConsoleProbe& probe, const std::string& screen, int mill
   }
 }
 
+bool ConsoleHolds(const ConsoleProbe& probe, const std::string& text, int milliseconds,
+                  Screen& shown) {
+  return ShowsOnConsole(probe, text, milliseconds, shown);
+}
+
 std::string TypeOnConsole(const ConsoleProbe& probe, const std::vector<std::string>& keys,
                           int milliseconds) {
   std::vector<std::string> arguments = {"type", probe.program, std::to_string(milliseconds)};

@@ -24,6 +24,10 @@ std::vector<std::string> ProbeKeys(const std::string& typed);
 // "\n", as RenderScreen gives them); what it showed last in any case.
 bool ConsoleShows(const ConsoleProbe& probe, const std::string& screen, int milliseconds,
                   Screen& shown);
+// Waits until the console's screen holds the text anywhere; what it showed
+// last in any case.
+bool ConsoleHolds(const ConsoleProbe& probe, const std::string& text, int milliseconds,
+                  Screen& shown);
 // Types the keys, then waits for the program's end as long as given: "running",
 // "exited N", or what the probe said when it could not.
 std::string TypeOnConsole(const ConsoleProbe& probe, const std::vector<std::string>& keys,

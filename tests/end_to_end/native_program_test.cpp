@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console_session.h"
+#include "native_program.h"
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
@@ -23,20 +24,6 @@
 #include "tests/support/signal_name.h"
 
 namespace {
-
-ProgramKind NativeProgram() {
-  ProgramKind kind{};
-  kind.executable = TREVOK_NATIVE_EXE;
-  kind.executableName = "trevok2tgr";
-  kind.runner = RunnerWords();
-  // Each typed key must be read before the next comes, or keys would run
-  // together into one burst; an emulated program takes longer to read one.
-  kind.keyPauseMilliseconds = ProgramIsEmulated ? 80 : 20;
-  kind.startMilliseconds = 10000;
-  kind.stepMilliseconds = 10000;
-  kind.exactBytes = true;
-  return kind;
-}
 
 class NativeConsole : public testing::TestWithParam<Named<ConsoleCase>> {};
 
@@ -62,49 +49,6 @@ TEST(NativeTerminal, PastedQuotedPathIsConverted) {
   program.ExpectConsole(ConsoleText(path, Success));
   program.ExpectProgramFiles({"stage 2.enl", "stage 2.tgr"});
   program.ExpectConvertedFiles("stage 2");
-}
-
-const std::string PressAnyKey = "Press any key to exit...";
-
-// The outcome shows; a key ends the program at once, with 1.
-void EndAfterOutcome(TerminalRun& run) {
-  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << "no outcome; the terminal shows:\n"
-                                                  << testing::PrintToString(run.output);
-  TypeKeys(run, "x", 0);
-  ASSERT_TRUE(WaitForExit(run, 10000)) << "a key did not end the run";
-  EXPECT_EQ(run.exitStatus, 1);
-}
-
-// How terminals type a dropped file's full path without paste markers.
-std::string SingleQuoted(const std::string& path) {
-  std::string word = "'";
-  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
-}
-
-std::string BackslashEscaped(const std::string& path) {
-  std::string word;
-  for (const char c : path) {
-    if (std::string("/._-").find(c) == std::string::npos && !std::isalnum(static_cast<unsigned char>(c))) {
-      word += '\\';
-    }
-    word += c;
-  }
-  return word;
-}
-
-std::string FileUri(const std::string& path) {
-  std::string uri = "file://";
-  for (const char c : path) {
-    if (std::string("/._-~").find(c) != std::string::npos || std::isalnum(static_cast<unsigned char>(c))) {
-      uri += c;
-    } else {
-      char escape[4];
-      std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned char>(c));
-      uri += escape;
-    }
-  }
-  return uri;
 }
 
 struct DropCase {

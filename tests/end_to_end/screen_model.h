@@ -1,6 +1,9 @@
-// What a terminal shows after a byte stream: enough of the control and
-// escape sequences that Wine's console writes (cursor moves, erasing, the
-// title) to compare screens rather than the bytes that drew them.
+// What a terminal shows after a byte stream: UTF-8 characters in the cells
+// that Unicode's widths give them, as tmux places them (a wide character that
+// does not fit goes to the next row, marks join the cell before), and enough
+// of the control and escape sequences that Wine's console writes (cursor
+// moves, erasing, the title) to compare screens rather than the bytes that
+// drew them.
 #pragma once
 
 #include <string>

@@ -8,13 +8,18 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "console/text_cells.h"
 #include "console_probe_driver.h"
 #include "console_session.h"
 #include "tests/support/case_name.h"
 #include "wine_server.h"
+#include "tests/support/files.h"
+#include "tests/support/path_names.h"
 #include "x_display.h"
 
 namespace {
@@ -43,8 +48,10 @@ void PrintTo(StartForm form, std::ostream* os) {
 
 XDisplay Display;
 
+// Wine cannot start an exe in a folder named beyond ASCII under the C locale.
 std::vector<std::string> WineEnvironment() {
-  return {"WINEPREFIX=" TREVOK_WINE_DESKTOP_PREFIX, "WINEDEBUG=-all", "DISPLAY=" + Display.name};
+  return {"WINEPREFIX=" TREVOK_WINE_DESKTOP_PREFIX, "WINEDEBUG=-all", "DISPLAY=" + Display.name,
+          "LC_ALL=C.UTF-8"};
 }
 
 // The screen that a console shows after these bytes.
@@ -55,7 +62,9 @@ std::string Rendered(const std::string& text) {
 // One program directory and one started program, ended and removed after.
 class DesktopRun {
  public:
-  explicit DesktopRun(StartForm form) : form_(form) {}
+  // The executable lies in the program directory, or in a folder of that name in it.
+  explicit DesktopRun(StartForm form, std::string programFolder = "")
+      : form_(form), programFolder_(std::move(programFolder)) {}
   ~DesktopRun() {
     if (!probe_.program.empty()) EndProgram(probe_);
     FinishRun(terminal_);
@@ -70,7 +79,10 @@ class DesktopRun {
     ASSERT_TRUE(fs::is_regular_file(TREVOK_CONSOLE_PROBE_EXE))
         << TREVOK_CONSOLE_PROBE_EXE << " is missing" << BuildHint;
     ASSERT_TRUE(PlaceSources(tree_));
-    const std::string copy = tree_.program + "/" + ExecutableName;
+    if (!programFolder_.empty()) {
+      ASSERT_TRUE(fs::create_directory(ProgramFolder()));
+    }
+    const std::string copy = ProgramFolder() + "/" + ExecutableName;
     ASSERT_TRUE(CopyExecutable(TREVOK_WINDOWS_EXE, copy));
     probe_ = {TREVOK_CONSOLE_PROBE_EXE, TREVOK_WINE, WineEnvironment(), WindowsPath(copy)};
     Launch launch;
@@ -97,6 +109,9 @@ class DesktopRun {
 
   const ConsoleProbe& Probe() const { return probe_; }
   const RunTree& Tree() const { return tree_; }
+  std::string ProgramFolder() const {
+    return programFolder_.empty() ? tree_.program : tree_.program + "/" + programFolder_;
+  }
 
  private:
   static constexpr const char* BuildHint =
@@ -104,6 +119,7 @@ class DesktopRun {
       "cmake --build --preset windows)";
 
   StartForm form_;
+  std::string programFolder_;
   RunTree tree_;
   TerminalRun terminal_;
   ConsoleProbe probe_;
@@ -111,7 +127,8 @@ class DesktopRun {
 
 using DesktopCase = std::tuple<StartForm, Named<ConsoleCase>>;
 
-class WineDesktop : public testing::TestWithParam<DesktopCase> {
+template <typename Param>
+class OnWineDesktop : public testing::TestWithParam<Param> {
  public:
   // One X server for the suite, and a Wine prefix of its own whose desktop
   // process is started on that server, never without it.
@@ -130,8 +147,12 @@ class WineDesktop : public testing::TestWithParam<DesktopCase> {
   static std::string Failure;
 };
 
-bool WineDesktop::ServerStarted = false;
-std::string WineDesktop::Failure;
+template <typename Param>
+bool OnWineDesktop<Param>::ServerStarted = false;
+template <typename Param>
+std::string OnWineDesktop<Param>::Failure;
+
+class WineDesktop : public OnWineDesktop<DesktopCase> {};
 
 TEST_P(WineDesktop, ConsoleShowsTextTakesKeysAndLeavesFiles) {
   ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
@@ -183,6 +204,68 @@ INSTANTIATE_TEST_SUITE_P(
                      NamedValuesIn(DesktopConsoleCases())),
     [](const testing::TestParamInfo<DesktopCase>& info) {
       return std::string(FormName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+    });
+
+// The exe in folders named in Cyrillic and in Japanese, started from the
+// desktop, typed into in each form a Windows console gives a character: the
+// path's units on keys, as VK_PACKET keys and through Alt+numpad.
+struct NameForm {
+  const char* name;
+  const char* key;  // the probe's form of key
+};
+
+const NameForm NameForms[] = {{"Keys", "text:"}, {"Packets", "packet:"}, {"AltNumpad", "altnumpad:"}};
+const char* const ProgramFolders[] = {"\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD1\x8B",
+                                      "\xE5\x9C\xB0\xE5\x9B\xB3"};
+
+using NameCase = std::tuple<NameForm, PathName>;
+
+class WineDesktopNames : public OnWineDesktop<NameCase> {};
+
+TEST_P(WineDesktopNames, ConvertTheFileNamedWhereverTheProgramLies) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  const NameForm& form = std::get<0>(GetParam());
+  const PathName& name = std::get<1>(GetParam());
+  const std::string programFolder = ProgramFolders[name.fileName.size() % 2];
+  DesktopRun run(StartForm::Desktop, programFolder);
+  ASSERT_NO_FATAL_FAILURE(run.Start());
+  const ConsoleProbe& probe = run.Probe();
+  const std::string folder =
+      name.folder.empty() ? run.Tree().work : run.Tree().work + "/" + name.folder;
+  fs::create_directories(folder);
+  const std::string path = folder + "/" + name.fileName;
+  ASSERT_TRUE(WriteFileBytes(path, ValidSource));
+  ASSERT_TRUE(WriteFileBytes(AsciiOnly(path), ValidSource));
+
+  Screen shown;
+  ASSERT_TRUE(ConsoleShows(probe, Rendered(Prompt), StartMilliseconds, shown))
+      << "no banner and prompt; the console shows:\n" << shown.text;
+  EXPECT_EQ(shown.title, Title);
+  const std::string typed = WindowsPath(path);
+  EXPECT_EQ(TypeOnConsole(probe, {form.key + typed, "enter"}, 0), "running");
+  const std::string outcome = Rendered(ConsoleText(EchoText(typed), Success));
+  if (name.emoji) {
+    // Wine's console gives an emoji a cell for each UTF-16 unit and shows
+    // each as U+FFFD: only the outcome is looked for.
+    ASSERT_TRUE(ConsoleHolds(probe, Success, StepMilliseconds, shown)) << shown.text;
+  } else {
+    ASSERT_TRUE(ConsoleShows(probe, outcome, StepMilliseconds, shown))
+        << "expected the console to show:\n" << outcome << "\nit shows:\n" << shown.text;
+  }
+  EXPECT_EQ(TypeOnConsole(probe, {"shift"}, StepMilliseconds), "exited 1");
+  const std::string base = BaseNameOf(name.fileName);
+  EXPECT_EQ(FilesIn(run.ProgramFolder()),
+            (std::set<std::string>{ExecutableName, base + ".enl", base + ".tgr"}));
+  EXPECT_EQ(ReadFileBytes<std::string>(run.ProgramFolder() + "/" + base + ".tgr"), ExpectedTgr);
+  EXPECT_EQ(ReadFileBytes<std::string>(run.ProgramFolder() + "/" + base + ".enl"), ExpectedEnl);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, WineDesktopNames,
+    testing::Combine(testing::ValuesIn(NameForms), testing::ValuesIn(WindowsPathNames())),
+    [](const testing::TestParamInfo<NameCase>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
 }  // namespace

@@ -43,6 +43,15 @@ const std::vector<DropForm>& DropForms() {
       {"/home/u/My Maps/stage 2.dat  \t\n", "/home/u/My Maps/stage 2.dat", false},
       {"maps/stage.dat ", "maps/stage.dat", false},
       {"maps/100%.dat", "maps/100%.dat", false},
+      // Names beyond ASCII: UTF-8 as terminals send it, a URI's %-escaped
+      // bytes whatever they are; but a C1 control, which the editor drops, is
+      // no path of a file.
+      {"'/home/u/Mes cartes/\xC3\xA9tape 2.dat' ", "/home/u/Mes cartes/\xC3\xA9tape 2.dat", true},
+      {"/home/u/\xE5\x9C\xB0\xE5\x9B\xB3/a.dat ", "/home/u/\xE5\x9C\xB0\xE5\x9B\xB3/a.dat", true},
+      {"file:///home/u/Mes%20cartes/%C3%A9tape%202.dat", "/home/u/Mes cartes/\xC3\xA9tape 2.dat", true},
+      {"file:///home/u/Kr%E9te.dat", "/home/u/Kr\xE9te.dat", true},
+      {"file:///home/u/a%C2%9Bb.dat", nullptr, false},
+      {"'/home/u/a\xC2\x85" "b.dat' ", nullptr, false},
       // Typed ahead: a path and Enter.
       {"stage1.dat\r", "stage1.dat", false},
       {"/home/u/stage.dat \r", "/home/u/stage.dat", false},

@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "platform/posix/terminal/key_event_input.h"
+#include "platform/posix/terminal/terminal_type.h"
 #include "tests/support/same_modes.h"
 #include "tests/support/signal_name.h"
 
@@ -73,7 +74,7 @@ class TerminalModes : public testing::Test {
 };
 
 TEST_F(TerminalModes, HoldingSetsRawInputAndPasteReleasingRestoresBoth) {
-  ASSERT_TRUE(HoldTerminal(terminal));
+  ASSERT_TRUE(HoldTerminal(terminal, true));
   EXPECT_TRUE(IsRaw(Modes()));
   EXPECT_EQ(ReadUntil(PasteOn), PasteOn);
   ReleaseTerminal();
@@ -84,13 +85,13 @@ TEST_F(TerminalModes, HoldingSetsRawInputAndPasteReleasingRestoresBoth) {
 TEST_F(TerminalModes, APipeIsNoTerminalAndIsLeftAlone) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  EXPECT_FALSE(HoldTerminal(ends[0]));
+  EXPECT_FALSE(HoldTerminal(ends[0], true));
   close(ends[0]);
   close(ends[1]);
 }
 
 TEST_F(TerminalModes, TypedKeysArriveAtOnceUntranslatedAndUnechoed) {
-  ASSERT_TRUE(HoldTerminal(terminal));
+  ASSERT_TRUE(HoldTerminal(terminal, true));
   ASSERT_EQ(ReadUntil(PasteOn), PasteOn);
   ASSERT_EQ(write(master, "a\r", 2), 2);
   // Canonical mode would hold these back until a line ended.
@@ -126,9 +127,19 @@ class TerminalType {
   std::string before_;
 };
 
+TEST(TerminalTypes, OnlyADumbTerminalTakesNoEscapeSequences) {
+  {
+    const TerminalType dumb("dumb");
+    EXPECT_FALSE(TerminalTakesEscapeSequences());
+  }
+  for (const char* type : {"xterm", "xterm-256color", "tmux-256color", "linux"}) {
+    const TerminalType named(type);
+    EXPECT_TRUE(TerminalTakesEscapeSequences()) << type;
+  }
+}
+
 TEST_F(TerminalModes, ADumbTerminalGetsRawModesButNoPasteSwitch) {
-  const TerminalType dumb("dumb");
-  ASSERT_TRUE(HoldTerminal(terminal));
+  ASSERT_TRUE(HoldTerminal(terminal, false));
   EXPECT_TRUE(IsRaw(Modes()));
   // Whatever the holding wrote comes before this mark.
   ASSERT_EQ(write(terminal, "held\n", 5), 5);
@@ -140,7 +151,7 @@ TEST_F(TerminalModes, ADumbTerminalGetsRawModesButNoPasteSwitch) {
 }
 
 TEST_F(TerminalModes, KeysFromTheTerminalBecomeEvents) {
-  ASSERT_TRUE(HoldTerminal(terminal));
+  ASSERT_TRUE(HoldTerminal(terminal, true));
   auto input = std::make_unique<KeyEventInput>();
   StartKeyEventInput(*input, terminal);
   const InputSource source = KeyEventInputSource(*input);
@@ -184,7 +195,7 @@ class TerminalModesOnTheWayOut : public TerminalModes {
       } else {
         setpgid(0, 0);  // a group of its own, not orphaned: Ctrl-Z can stop it
       }
-      if (!HoldTerminal(terminal)) _exit(3);
+      if (!HoldTerminal(terminal, true)) _exit(3);
       if (write(ready[1], "R", 1) != 1) _exit(4);
       if (afterHold != nullptr) afterHold();
       for (;;) pause();

@@ -2,12 +2,15 @@
 
 drop_onto_terminals.py PROGRAM [--capture] [--keep] [TERMINAL...]
 
-Under an Xvfb of its own, for each terminal (all of TERMINALS unless named):
-a drag source offers `My Maps/stage 2.dat`; xdotool presses the mouse on it,
-moves onto the terminal window that runs a copy of PROGRAM in a fresh program
-directory, releases, types Enter and then one more key. The run converts when
-the program directory then holds exactly the program and the two outputs,
-byte for byte, and the program has ended with its status 1.
+Under an Xvfb of its own, for each terminal (all of TERMINALS unless named)
+and each source (`My Maps/stage 2.dat`, and `Mes cartes/étape 2.dat`, whose
+letter beyond ASCII every terminal sends as UTF-8): a drag source offers the
+file; xdotool presses the mouse on it, moves onto the terminal window that
+runs a copy of PROGRAM in a fresh program directory, releases, types Enter
+and then one more key. The run converts when the program directory then
+holds exactly the program and the two outputs of that source, byte for byte,
+and the program has ended with its status 1. Beside the non-ASCII source
+lies a decoy named as it is less that letter, which must not be converted.
 
 --capture runs a raw-mode key capture in place of PROGRAM and shows what each
 terminal sent for the drop, read by read. --keep leaves the temporary folder.
@@ -25,15 +28,20 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"  # the one that has Debian's python3-gi
 TITLE = "Trevok_2_Tgr"
 PROGRAM_NAME = "trevok2tgr"
-SOURCE_FOLDER, SOURCE_NAME = "My Maps", "stage 2.dat"
+# Each source's folder and name, and the decoy beside it: what a path that
+# lost its letters beyond ASCII would name.
+SOURCES = [("My Maps", "stage 2.dat", None), ("Mes cartes", "\u00e9tape 2.dat", "tape 2.dat")]
 
 # The one-map source of the pseudo-terminal suites and the outputs it gives.
 VALID_SOURCE = (bytes(6) + b"\x11\x11\x22\x22\x33\x44\x44\x44" + b"\x03\x00\x02\x00"
                 + b"\x01\x02\x03\x04\x05\x06" + bytes(2))
-EXPECTED_OUTPUTS = {
-    "stage 2.tgr": b"TGR\x10\x03\x00\x02\x00\x01\x02\x03\x04\x05\x06",
-    "stage 2.enl": b"ENL" + bytes(5),
-}
+EXPECTED_TGR = b"TGR\x10\x03\x00\x02\x00\x01\x02\x03\x04\x05\x06"
+EXPECTED_ENL = b"ENL" + bytes(5)
+
+
+def expected_outputs(name):
+    base = os.path.splitext(name)[0]
+    return {base + ".tgr": EXPECTED_TGR, base + ".enl": EXPECTED_ENL}
 
 # Each terminal runs SCRIPT, under a D-Bus session of its own (gnome-terminal
 # needs one; it keeps the others off any bus of the machine). Its window is
@@ -151,28 +159,31 @@ def drag(source, target, env):
     run(xdotool, env)
 
 
-def converted_files(program_folder):
+def converted_files(program_folder, source_name):
     """What went wrong with the program directory, or None when it is right."""
+    outputs = expected_outputs(source_name)
     names = sorted(os.listdir(program_folder))
-    expected = sorted([PROGRAM_NAME] + list(EXPECTED_OUTPUTS))
+    expected = sorted([PROGRAM_NAME] + list(outputs))
     if names != expected:
         return "program directory holds %s" % names
-    for name, content in EXPECTED_OUTPUTS.items():
+    for name, content in outputs.items():
         with open(os.path.join(program_folder, name), "rb") as output:
             if output.read() != content:
                 return name + " differs"
     return None
 
 
-def lay_out_run(folder, program, capture):
-    """The source, a program directory with a copy of PROGRAM, and the script a
-    terminal runs: it starts the program (or the capture) and keeps its exit status."""
+def lay_out_run(folder, program, capture, source_folder, source_name, decoy_name):
+    """The source (and its decoy), a program directory with a copy of PROGRAM,
+    and the script a terminal runs: it starts the program (or the capture) and
+    keeps its exit status."""
     program_folder = os.path.join(folder, "program")
-    source = os.path.join(folder, SOURCE_FOLDER, SOURCE_NAME)
+    source = os.path.join(folder, source_folder, source_name)
     os.makedirs(program_folder)
     os.makedirs(os.path.dirname(source))
-    with open(source, "wb") as written:
-        written.write(VALID_SOURCE)
+    for name in filter(None, [source_name, decoy_name]):
+        with open(os.path.join(folder, source_folder, name), "wb") as written:
+            written.write(VALID_SOURCE)
     shutil.copy(program, os.path.join(program_folder, PROGRAM_NAME))
     if capture:
         started = [PYTHON, os.path.join(HERE, "capture_keys.py"), os.path.join(folder, "capture")]
@@ -195,10 +206,11 @@ def read_text(path):
         return ""
 
 
-def drop_onto(terminal, program, capture, root, display):
+def drop_onto(terminal, program, capture, root, display, source_folder, source_name, decoy_name):
     """Drops the source onto one terminal; returns (converted, what the source served, result)."""
-    folder = os.path.join(root, terminal)
-    source, program_folder, script = lay_out_run(folder, program, capture)
+    folder = os.path.join(root, terminal + "-" + source_folder.replace(" ", "-"))
+    source, program_folder, script = lay_out_run(folder, program, capture, source_folder,
+                                                 source_name, decoy_name)
     env = clean_environment(display, os.path.join(folder, "home"))
     source_log = os.path.join(folder, "drag-source.log")
     dragged = start_group([PYTHON, os.path.join(HERE, "drag_source.py"), source], env,
@@ -223,12 +235,12 @@ def drop_onto(terminal, program, capture, root, display):
         if capture:
             wait_for(lambda: read_text(status_path), 5)
             return True, served, read_text(os.path.join(folder, "capture")).replace("\n", " | ")
-        wait_for(lambda: converted_files(program_folder) is None, 5)
+        wait_for(lambda: converted_files(program_folder, source_name) is None, 5)
         run(["xdotool", "key", "space"], env)  # ends the wait for a key
         ended = wait_for(lambda: read_text(status_path), 5)
         if not ended:
             return False, served, "the program did not end"
-        fault = converted_files(program_folder)
+        fault = converted_files(program_folder, source_name)
         if fault is None and ended == "1":
             return True, served, "converted"
         return False, served, "not converted: %s, exit status %s" % (fault or "outputs right",
@@ -257,11 +269,14 @@ def main(arguments):
     server, display = start_display(root)
     results = []
     try:
-        for terminal in chosen:
-            converted, served, result = drop_onto(terminal, program, capture, root, display)
-            results.append(converted)
-            print("%-15s  asked for: %-28s  %s" % (terminal, served or "nothing", result),
-                  flush=True)
+        for source_folder, source_name, decoy_name in SOURCES:
+            for terminal in chosen:
+                converted, served, result = drop_onto(terminal, program, capture, root, display,
+                                                      source_folder, source_name, decoy_name)
+                results.append(converted)
+                print("%-15s  %-24s  asked for: %-28s  %s" % (
+                    terminal, os.path.join(source_folder, source_name), served or "nothing",
+                    result), flush=True)
     finally:
         end_group(server)
         if keep:

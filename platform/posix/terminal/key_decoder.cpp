@@ -2,23 +2,27 @@
 //
 //   CR (0x0D), LF (0x0A)   Enter: character CR, ReturnKey
 //   DEL (0x7F), BS (0x08)  Backspace: that byte as its character, BackspaceKey
-//   any other byte         that character, UnnamedKey (controls too: the editor drops them)
-//   ESC [ P... F           CSI: parameter bytes P in 0x20-0x3F (the first 8 kept),
-//                          final byte F in 0x40-0x7E; one key, no character, UnnamedKey
+//   any other byte         that character, UnnamedKey (controls too: the editor
+//                          drops them; a character of several bytes, one key each)
+//   ESC [ P... F           CSI: parameter bytes P in 0x20-0x3F (the first
+//                          SequenceParameterCapacity kept), final byte F in
+//                          0x40-0x7E; one key, no character, UnnamedKey
 //   ESC O F                SS3, F in 0x40-0x7E: likewise one such key
 //   ESC [ 200 ~            paste start; ESC [ 201 ~ paste end. One dropped file's
 //                          path gives its plain path's keys; any other paste, its
-//                          printable bytes alone; one past 4096 bytes streams them
+//                          bytes less the controls; one longer than PasteCapacity
+//                          streams them
 //   ESC x                  x not [ or O: Escape (ESC, EscapeKey), then x decoded anew
-//   ESC                    alone for 50 ms (escape patience): Escape
+//   ESC                    alone for EscapePatienceMilliseconds: Escape
 //
 // A CSI or SS3 cut by a byte that cannot belong to it, or left unfinished for
 // the escape patience, is one key, no character; the cutting byte is decoded
-// anew. A paste whose end marker is not seen within 1000 ms of its last byte
-// (paste patience) is text, never a path. Without paste markers, bytes that
-// came after a pause, each within 10 ms of the one before (key_event_input's
-// burst gap), are one burst; a burst under 4096 bytes in the shape of a drop
-// (HasUnmarkedDropShape) gives its plain path's keys, any other is typed.
+// anew. A paste whose end marker is not seen within PastePatienceMilliseconds
+// of its last byte is text, never a path. Without paste markers, bytes that
+// came after a pause, each within key_event_input's BurstGapMilliseconds of
+// the one before, are one burst; a burst shorter than its BurstCapacity in the
+// shape of a drop (HasUnmarkedDropShape) gives its plain path's keys, any
+// other is typed.
 #include "platform/posix/terminal/key_decoder.h"
 
 #include <cstring>
@@ -47,14 +51,16 @@ void Deliver(KeyDecoder& decoder, const char* bytes, std::size_t length) {
   decoder.deliveryNext = 0;
 }
 
-// Only Enter typed outside a paste ends the line: a paste's line breaks, and
-// its other controls, are dropped.
-std::size_t KeepPrintable(char* text, std::size_t length) {
+// A paste that is no path is typed, but only Enter typed outside a paste
+// ends the line: its line breaks, and its other controls, are dropped.
+void DeliverPasteAsText(KeyDecoder& decoder) {
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (!IsControlByte(static_cast<unsigned char>(text[i]))) text[kept++] = text[i];
+  for (std::size_t i = 0; i < decoder.pasteLength; ++i) {
+    if (!IsControlByte(static_cast<unsigned char>(decoder.paste[i]))) {
+      decoder.paste[kept++] = decoder.paste[i];
+    }
   }
-  return kept;
+  Deliver(decoder, decoder.paste, kept);
 }
 
 bool ParametersAre(const KeyDecoder& decoder, const char* text) {
@@ -83,10 +89,11 @@ void StartPaste(KeyDecoder& decoder) {
 }
 
 // One byte of the paste's own text. When the paste outgrows its buffer, the
-// printable bytes collected go out, and so do those of the rest as they come.
+// bytes collected go out less the controls, and so do those of the rest as
+// they come.
 void TakePasteByte(KeyDecoder& decoder, char byte) {
   if (decoder.state == DecoderState::Paste && decoder.pasteLength == PasteCapacity) {
-    Deliver(decoder, decoder.paste, KeepPrintable(decoder.paste, decoder.pasteLength));
+    DeliverPasteAsText(decoder);
     decoder.state = DecoderState::PasteStreaming;
   }
   if (decoder.state == DecoderState::Paste) {
@@ -110,7 +117,7 @@ void EndPaste(KeyDecoder& decoder) {
                          pathLength)) {
       Deliver(decoder, decoder.path, pathLength);
     } else {
-      Deliver(decoder, decoder.paste, KeepPrintable(decoder.paste, decoder.pasteLength));
+      DeliverPasteAsText(decoder);
     }
   }
   decoder.state = DecoderState::Ground;
@@ -248,9 +255,7 @@ void FinishPendingInput(KeyDecoder& decoder) {
     case DecoderState::PasteStreaming:
       // A paste whose end never came is text, never a dropped path.
       TakeUnmatchedMarker(decoder);
-      if (decoder.state == DecoderState::Paste) {
-        Deliver(decoder, decoder.paste, KeepPrintable(decoder.paste, decoder.pasteLength));
-      }
+      if (decoder.state == DecoderState::Paste) DeliverPasteAsText(decoder);
       break;
   }
   decoder.state = DecoderState::Ground;

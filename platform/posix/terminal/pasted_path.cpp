@@ -1,6 +1,9 @@
 #include "platform/posix/terminal/pasted_path.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "platform/path_text.h"
 
 namespace {
 
@@ -79,6 +82,16 @@ bool DecodeShellWord(const char* text, std::size_t length, char* path, std::size
   return pathLength > 0;
 }
 
+// A C1 control, which no byte test sees: its two bytes are no controls.
+bool HoldsControlCharacter(const char* text, std::size_t length) {
+  for (std::size_t at = 0; at < length;) {
+    uint32_t codePoint = 0;
+    at += NextPathCharacter(text + at, length - at, codePoint);
+    if (codePoint != StrayByte && IsControlCharacter(codePoint)) return true;
+  }
+  return false;
+}
+
 bool HasQuoting(const char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
     if (text[i] == '\'' || text[i] == '"' || text[i] == '\\') return true;
@@ -153,6 +166,8 @@ bool DecodePastedPath(const char* paste, std::size_t length, char* path, std::si
     pathLength = length;
     decoded = true;
   }
+  // The editor would drop a control from the path, which then names another file.
+  if (decoded && HoldsControlCharacter(path, pathLength)) decoded = false;
   if (!decoded) pathLength = 0;
   return decoded;
 }

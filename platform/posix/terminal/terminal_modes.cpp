@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/posix/terminal/terminal_type.h"
 
 namespace {
 
@@ -161,13 +160,13 @@ termios RawModesFrom(const termios& modes) {
 
 }  // namespace
 
-bool HoldTerminal(int descriptor) {
+bool HoldTerminal(int descriptor, bool takesEscapeSequences) {
   if (Terminal.held || !isatty(descriptor) || tcgetattr(descriptor, &Terminal.ownModes) != 0) {
     return false;
   }
   Terminal.descriptor = descriptor;
   Terminal.rawModes = RawModesFrom(Terminal.ownModes);
-  Terminal.sendsPasteSwitch = TerminalTakesEscapeSequences();
+  Terminal.sendsPasteSwitch = takesEscapeSequences;
   InstallSignalActions();
   if (!Terminal.exitHandlerRegistered) {
     Terminal.exitHandlerRegistered = std::atexit(ReleaseTerminal) == 0;

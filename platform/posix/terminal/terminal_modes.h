@@ -4,7 +4,8 @@
 // terminal that takes no output, and a dumb terminal gets no paste switch.
 #pragma once
 
-// False, changing nothing, when the descriptor is not a terminal.
-bool HoldTerminal(int descriptor);
+// False, changing nothing, when the descriptor is not a terminal. The paste
+// switch is sent only to a terminal that takes escape sequences.
+bool HoldTerminal(int descriptor, bool takesEscapeSequences);
 // Restores the modes the terminal had and the signal actions there were.
 void ReleaseTerminal();
