@@ -28,113 +28,123 @@ struct ClusterStart {
   CellPlace place;
 };
 
-class PathLine {
- public:
-  PathLine(const TextOutput& output, int promptCells) : output_(output) {
-    toldPlaces_ = output_.cursor(output_.context, cursor_);
-    if (!toldPlaces_) cursor_ = CellPlace{0, promptCells};
-  }
-
-  // One byte of a character as the console input gives it.
-  void TakeByte(char byte) {
-    pending_[pendingLength_++] = byte;
-    for (;;) {
-      uint32_t codePoint = 0;
-      std::size_t size = 0;
-      const CharacterScan scan = ScanPathCharacter(pending_, pendingLength_, codePoint, size);
-      if (scan == CharacterScan::Incomplete) return;
-      TakeCharacter(scan == CharacterScan::Complete ? codePoint : StrayByte, size);
-      if (pendingLength_ == 0) return;
-    }
-  }
-
-  // The bytes of a character that something else cut short are characters of
-  // their own, taken before it.
-  void FinishCharacter() {
-    while (pendingLength_ > 0) TakeCharacter(StrayByte, 1);
-  }
-
-  void EraseLastCluster() {
-    if (clusters_.empty()) return;
-    const ClusterStart last = clusters_.back();
-    clusters_.pop_back();
-    path_.resize(last.offset);
-    const CellPlace here = Here();
-    const int cells = here.column - last.place.column;
-    const int columns = output_.columns(output_.context);
-    if (here.row == last.place.row && (columns == 0 || here.column < columns)) {
-      // Within a row, as far as a backspace reaches: "\b \b" for each cell.
-      std::string erase(cells, '\b');
-      erase.append(cells, ' ');
-      erase.append(cells, '\b');
-      if (cells > 0) Write(erase);
-    } else {
-      output_.erase(output_.context, last.place, here);
-    }
-    cursor_ = last.place;
-    RescanLastCluster();
-  }
-
-  std::string TakePath() { return std::move(path_); }
-
- private:
-  void TakeCharacter(uint32_t codePoint, std::size_t size) {
-    const std::string bytes(pending_, size);
-    pendingLength_ -= size;
-    std::memmove(pending_, pending_ + size, pendingLength_);
-    if (codePoint != StrayByte && IsControlCharacter(codePoint)) return;
-    const ClusterStep step = TakeClusterCharacter(state_, codePoint);
-    const int cells = EchoCells(codePoint, step.joinsPictograph);
-    if (!toldPlaces_) {
-      const int columns = output_.columns(output_.context);
-      // A character that no longer fits in the row goes to the next, as
-      // terminals place it.
-      if (columns > 0 && cells > 0 && cursor_.column + cells > columns) {
-        cursor_ = CellPlace{cursor_.row + 1, 0};
-      }
-    }
-    if (step.startsCluster) clusters_.push_back(ClusterStart{path_.size(), Here()});
-    path_ += bytes;
-    Write(ShownAsReplacement(codePoint) ? std::string(ReplacementCharacter) : bytes);
-    cursor_.column += cells;
-  }
-
-  // The state after the last cluster, which is all that decides how the next
-  // character joins it.
-  void RescanLastCluster() {
-    state_ = ClusterState{};
-    if (clusters_.empty()) return;
-    std::size_t at = clusters_.back().offset;
-    while (at < path_.size()) {
-      uint32_t codePoint = StrayByte;
-      at += NextPathCharacter(path_.data() + at, path_.size() - at, codePoint);
-      TakeClusterCharacter(state_, codePoint);
-    }
-  }
-
-  CellPlace Here() {
-    if (toldPlaces_) output_.cursor(output_.context, cursor_);
-    return cursor_;
-  }
-
-  void Write(const std::string& text) { output_.write(output_.context, text.data(), text.size()); }
-
-  const TextOutput& output_;
-  bool toldPlaces_;
-  CellPlace cursor_{};
-  std::string path_;
-  std::vector<ClusterStart> clusters_;
-  ClusterState state_{};
-  char pending_[LongestCharacter]{};
-  std::size_t pendingLength_ = 0;
+// The line as it stands: its text, where each of its clusters begins, and
+// where the console's cursor is.
+struct PathLine {
+  const TextOutput* output;
+  // The console tells where its cursor stands; otherwise places are reckoned
+  // from the cells written.
+  bool toldPlaces;
+  CellPlace cursor;
+  std::string path;
+  std::vector<ClusterStart> clusters;
+  // All that decides how the next character joins the last cluster.
+  ClusterState state;
+  // The bytes of a character not yet complete.
+  char pending[LongestCharacter];
+  std::size_t pendingLength;
 };
+
+void StartPathLine(PathLine& line, const TextOutput& output, int promptCells) {
+  line.output = &output;
+  line.toldPlaces = output.cursor(output.context, line.cursor);
+  if (!line.toldPlaces) line.cursor = CellPlace{0, promptCells};
+  line.state = ClusterState{};
+  line.pendingLength = 0;
+}
+
+void Write(const PathLine& line, const std::string& text) {
+  line.output->write(line.output->context, text.data(), text.size());
+}
+
+CellPlace Here(PathLine& line) {
+  if (line.toldPlaces) line.output->cursor(line.output->context, line.cursor);
+  return line.cursor;
+}
+
+// The first size pending bytes, as one character of the path or, for
+// StrayByte, a byte of none.
+void TakeCharacter(PathLine& line, uint32_t codePoint, std::size_t size) {
+  const std::string bytes(line.pending, size);
+  line.pendingLength -= size;
+  std::memmove(line.pending, line.pending + size, line.pendingLength);
+  if (codePoint != StrayByte && IsControlCharacter(codePoint)) return;
+  const ClusterStep step = TakeClusterCharacter(line.state, codePoint);
+  const int cells = EchoCells(codePoint, step.joinsPictograph);
+  if (!line.toldPlaces) {
+    const int columns = line.output->columns(line.output->context);
+    // A character that no longer fits in the row goes to the next, as
+    // terminals place it.
+    if (columns > 0 && cells > 0 && line.cursor.column + cells > columns) {
+      line.cursor = CellPlace{line.cursor.row + 1, 0};
+    }
+  }
+  if (step.startsCluster) line.clusters.push_back(ClusterStart{line.path.size(), Here(line)});
+  line.path += bytes;
+  Write(line, ShownAsReplacement(codePoint) ? std::string(ReplacementCharacter) : bytes);
+  line.cursor.column += cells;
+}
+
+// One byte of a character as the console input gives it.
+void TakeByte(PathLine& line, char byte) {
+  line.pending[line.pendingLength++] = byte;
+  while (line.pendingLength > 0) {
+    uint32_t codePoint = 0;
+    std::size_t size = 0;
+    const CharacterScan scan =
+        ScanPathCharacter(line.pending, line.pendingLength, codePoint, size);
+    if (scan == CharacterScan::Incomplete) return;
+    TakeCharacter(line, scan == CharacterScan::Complete ? codePoint : StrayByte, size);
+  }
+}
+
+// The bytes of a character that something else cut short are characters of
+// their own, taken before it.
+void FinishCharacter(PathLine& line) {
+  while (line.pendingLength > 0) TakeCharacter(line, StrayByte, 1);
+}
+
+// The state after the last cluster, which is all that decides how the next
+// character joins it.
+void RescanLastCluster(PathLine& line) {
+  line.state = ClusterState{};
+  if (line.clusters.empty()) return;
+  std::size_t at = line.clusters.back().offset;
+  while (at < line.path.size()) {
+    uint32_t codePoint = StrayByte;
+    at += NextPathCharacter(line.path.data() + at, line.path.size() - at, codePoint);
+    TakeClusterCharacter(line.state, codePoint);
+  }
+}
+
+void EraseLastCluster(PathLine& line) {
+  if (line.clusters.empty()) return;
+  const ClusterStart last = line.clusters.back();
+  line.clusters.pop_back();
+  line.path.resize(last.offset);
+  const CellPlace here = Here(line);
+  const int cells = here.column - last.place.column;
+  const int columns = line.output->columns(line.output->context);
+  if (here.row == last.place.row && (columns == 0 || here.column < columns)) {
+    // Within a row, as far as a backspace reaches: "\b \b" for each cell.
+    std::string erase(cells, '\b');
+    erase.append(cells, ' ');
+    erase.append(cells, '\b');
+    if (cells > 0) Write(line, erase);
+  } else {
+    line.output->erase(line.output->context, last.place, here);
+  }
+  line.cursor = last.place;
+  RescanLastCluster(line);
+}
 
 }  // namespace
 
 // The order of the tests decides the edges: Enter is judged by its character
 // whatever its key, modifiers and Backspace by their key whatever their character.
 std::string ReadPathLine(const InputSource& input, const TextOutput& output, int promptCells) {
-  PathLine line(output, promptCells);
+  PathLine line;
+  StartPathLine(line, output, promptCells);
   for (;;) {
     const InputRecord event = NextEvent(input);
     if (event.EventType != KeyEventType) continue;
@@ -142,22 +152,22 @@ std::string ReadPathLine(const InputSource& input, const TextOutput& output, int
     if (key.bKeyDown == 0) continue;
     const char c = key.uChar.AsciiChar;
     if (c == CarriageReturn) {
-      line.FinishCharacter();
-      return line.TakePath();
+      FinishCharacter(line);
+      return std::move(line.path);
     }
     const uint16_t code = key.wVirtualKeyCode;
     if (code == ShiftKey || code == ControlKey || code == AltKey) continue;
     if (c == DoubleQuote) {
-      line.FinishCharacter();
+      FinishCharacter(line);
       continue;
     }
     if (code == BackspaceKey) {
-      line.FinishCharacter();
-      line.EraseLastCluster();
+      FinishCharacter(line);
+      EraseLastCluster(line);
       continue;
     }
     // A key that types no character.
     if (c == 0) continue;
-    line.TakeByte(c);
+    TakeByte(line, c);
   }
 }
