@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/posix/fatal_signals.h"
 #include "platform/posix/terminal/key_event_input.h"
 #include "platform/posix/terminal/terminal_modes.h"
 #include "platform/posix/terminal/terminal_type.h"
@@ -41,11 +42,22 @@ void ReadConsoleEvent(void*, InputRecord& event) {
 
 // Standard output already is the terminal (or where it was sent): nothing is
 // reopened, so there is nothing for CloseConsole to close.
+// The fatal signals are caught whatever the input: they must remove what a
+// conversion has made.
 bool OpenConsole() {
   // Every write, the editor's echo above all, must show at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  CatchFatalSignals();
   HoldTerminal(STDIN_FILENO);
   return false;
+}
+
+bool HasConsole() {
+  return true;
+}
+
+bool InputIsTyped() {
+  return InputIsTerminal;
 }
 
 void SetConsoleTitleText(const char* title) {

@@ -6,10 +6,27 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr int StandardOutputDescriptor = 1;
+
+// Builds for the tests only: Wine always gives a console, and its waits never
+// fail, so these play a system that refuses the process its console, and
+// one whose console's waits fail, as a console that has gone does.
+#ifdef TREVOK_REFUSE_CONSOLE
+constexpr bool ConsoleRefused = true;
+#else
+constexpr bool ConsoleRefused = false;
+#endif
+#ifdef TREVOK_FAIL_CONSOLE_WAITS
+constexpr bool ConsoleWaitsFail = true;
+#else
+constexpr bool ConsoleWaitsFail = false;
+#endif
+
+bool OutputBound = false;
 
 // The console's input, opened here only when standard input is not it, and
 // closed again at teardown.
@@ -21,6 +38,7 @@ bool IsConsoleHandle(HANDLE handle) {
 }
 
 HANDLE OpenConsoleDevice(const char* name) {
+  if (ConsoleRefused) return INVALID_HANDLE_VALUE;
   return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                      nullptr, OPEN_EXISTING, 0, nullptr);
 }
@@ -53,11 +71,16 @@ bool BindStandardOutputToConsole() {
   return true;
 }
 
+// A wait that fails would fail again at once, for ever: the console is gone,
+// and the run ends there, as it does when its window closes.
 bool WaitForConsoleEvent(void* context, int timeoutMilliseconds) {
   const DWORD timeout = timeoutMilliseconds == InfiniteWait
                             ? INFINITE
                             : static_cast<DWORD>(timeoutMilliseconds);
-  return WaitForSingleObject(static_cast<HANDLE>(context), timeout) == WAIT_OBJECT_0;
+  const DWORD waited =
+      ConsoleWaitsFail ? WAIT_FAILED : WaitForSingleObject(static_cast<HANDLE>(context), timeout);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_TIMEOUT) std::exit(ProgramExitStatus);
+  return waited == WAIT_OBJECT_0;
 }
 
 void ReadConsoleEvent(void* context, InputRecord& event) {
@@ -77,16 +100,25 @@ void ReadConsoleEvent(void* context, InputRecord& event) {
 }  // namespace
 
 // When the console can be had in neither way, standard output stays what the
-// process started with (nothing, from the desktop) and the run goes on.
+// process started with (nothing, from the desktop), and HasConsole says so.
 bool OpenConsole() {
-  AllocConsole();
+  if (!ConsoleRefused) AllocConsole();
   std::FILE* reopened = nullptr;
-  bool bound = freopen_s(&reopened, "CONOUT$", "w", stdout) == 0 && reopened == stdout &&
-               StandardOutputReachesConsole();
+  bool bound = !ConsoleRefused && freopen_s(&reopened, "CONOUT$", "w", stdout) == 0 &&
+               reopened == stdout && StandardOutputReachesConsole();
   if (!bound) bound = BindStandardOutputToConsole();
   // Every write, the editor's echo above all, must show at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  OutputBound = bound;
   return bound;
+}
+
+bool HasConsole() {
+  return OutputBound && IsConsoleHandle(static_cast<HANDLE>(GetConsoleInput().context));
+}
+
+bool InputIsTyped() {
+  return true;
 }
 
 void SetConsoleTitleText(const char* title) {

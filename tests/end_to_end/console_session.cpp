@@ -111,7 +111,7 @@ void ProgramRun::ExpectOutcomeThenKeyEnds() {
   ASSERT_TRUE(ReadUntil(run_, PressAnyKey, kind_.stepMilliseconds))
       << "no outcome; the console shows:\n" << Shown();
   // Neither the release of Enter nor this second may end the final wait.
-  ReadFor(run_, 1000);
+  ReadFor(run_, FinalKeyPauseMilliseconds);
   ASSERT_FALSE(HasExited(run_)) << "ended before a key was pressed";
   const std::string beforeKey = run_.output;
   TypeKeys(run_, "x", 0);

@@ -23,6 +23,11 @@ extern const std::string ValidSource;
 extern const std::string ExpectedTgr;
 extern const std::string ExpectedEnl;
 
+// Keys that come within half a second of the outcome are not meant for the
+// final wait and are dropped: a key meant to end it comes this long after
+// the outcome shows, well past that.
+constexpr int FinalKeyPauseMilliseconds = 1000;
+
 // What the program writes around the echo of the path, with "\n" for newlines.
 std::string ConsoleText(const std::string& echo, const std::string& outcome);
 // The same text as a terminal's output processing passes it on: CR LF for each newline.

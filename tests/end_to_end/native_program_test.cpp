@@ -18,6 +18,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
+#include "tests/support/held_lock.h"
 #include "tests/support/program_command.h"
 #include "tests/support/same_modes.h"
 #include "tests/support/signal_name.h"
@@ -66,10 +67,11 @@ TEST(NativeTerminal, PastedQuotedPathIsConverted) {
 
 const std::string PressAnyKey = "Press any key to exit...";
 
-// The outcome shows; a key ends the program at once, with 1.
+// The outcome shows; a key meant for the final wait ends the program at once, with 1.
 void EndAfterOutcome(TerminalRun& run) {
   ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << "no outcome; the terminal shows:\n"
                                                   << testing::PrintToString(run.output);
+  ReadFor(run, FinalKeyPauseMilliseconds);
   TypeKeys(run, "x", 0);
   ASSERT_TRUE(WaitForExit(run, 10000)) << "a key did not end the run";
   EXPECT_EQ(run.exitStatus, 1);
@@ -260,6 +262,7 @@ TEST_P(NativeFromShell, NothingMeantForTheProgramIsRunByTheShell) {
   ReadFor(run, 100);
   TypeKeys(run, EnterKey, 0);
   ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << Shown(run.output);
+  ReadFor(run, FinalKeyPauseMilliseconds);
   const std::size_t finalWait = run.output.size();
   Paste(run, GetParam().atFinalWait);
   ASSERT_TRUE(ReadUntilAfter(run, "shell$ ", finalWait, 10000))
@@ -382,6 +385,113 @@ TEST(NativeTerminal, DumbTerminalGetsPlainText) {
   ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
   EXPECT_EQ(program.Terminal().output, OnTerminal(ConsoleText("stage1.dat", Success)));
   program.ExpectConvertedFiles("stage1");
+}
+
+struct KeysAfterEnterCase {
+  const char* name;
+  std::string keys;  // typed right after the Enter that ends the path, 30 ms apart
+};
+
+class NativeKeysAfterEnter : public testing::TestWithParam<Named<KeysAfterEnterCase>> {};
+
+// A second Enter, or a held key's repeats, come within the half second after
+// the outcome and are not taken for the key that ends the final wait; a key
+// a second later ends it.
+TEST_P(NativeKeysAfterEnter, DoNotEndTheFinalWait) {
+  ProgramRun program(NativeProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  TypeKeys(run, GetParam().keys, 30);
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(ConsoleText("stage1.dat", Success));
+  program.ExpectConvertedFiles("stage1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, NativeKeysAfterEnter,
+                         testing::Values(KeysAfterEnterCase{"SecondEnter", EnterKey},
+                                         KeysAfterEnterCase{"HeldEnterRepeating", "\r\r\r\r\r\r"},
+                                         KeysAfterEnterCase{"HeldLetterRepeating", "xxxxxx"}),
+                         CaseName());
+
+const std::string WaitNotice = "\nWaiting for another conversion in this folder to finish...";
+
+struct HeldLockCase {
+  const char* name;
+  bool interrupted;  // Ctrl-C while it waits; otherwise the lock is given up
+};
+
+class NativeHeldLock : public testing::TestWithParam<Named<HeldLockCase>> {};
+
+// Another process holds the program directory's lock: the run says so at
+// once, under the echo, and waits without another word until the lock is
+// free, then converts; Ctrl-C ends the wait at once, the terminal restored
+// and nothing made.
+TEST_P(NativeHeldLock, SaysItWaitsThenConvertsOrEndsOnCtrlC) {
+  ProgramRun program(NativeProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  TerminalRun& run = program.Terminal();
+  HeldDirectoryLock lock;
+  ASSERT_TRUE(lock.Hold(program.Tree().program));
+  program.Type("stage1.dat" + EnterKey);
+  const std::string waiting = OnTerminal(Prompt + "stage1.dat" + WaitNotice);
+  ASSERT_TRUE(ReadUntil(run, waiting, 10000)) << testing::PrintToString(run.output);
+  ReadFor(run, 1000);
+  EXPECT_EQ(run.output.substr(run.output.find(OnTerminal(Prompt))), waiting)
+      << "more was written while it waited";
+  ASSERT_FALSE(HasExited(run)) << "it did not wait";
+  program.ExpectProgramFiles({});
+
+  if (GetParam().interrupted) {
+    TypeKeys(run, "\x03", 0);
+    ASSERT_TRUE(WaitForExit(run, 10000)) << "Ctrl-C did not end the wait";
+    EXPECT_EQ(run.endSignal, SIGINT);
+    termios modes{};
+    ASSERT_EQ(tcgetattr(run.master, &modes), 0);
+    EXPECT_TRUE(SameModes(modes, run.initialModes)) << "terminal modes not restored";
+    EXPECT_GT(run.output.rfind("\x1b[?2004l"), run.output.rfind("\x1b[?2004h"))
+        << "bracketed paste left on";
+    program.ExpectProgramFiles({});
+    return;
+  }
+  lock.Release();
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(ConsoleText("stage1.dat" + WaitNotice, Success));
+  program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
+  program.ExpectConvertedFiles("stage1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NativeHeldLock,
+                         testing::Values(HeldLockCase{"LockGivenUp", false},
+                                         HeldLockCase{"CtrlC", true}),
+                         CaseName());
+
+// A signal that arrives while the ENL's new file stands written, before it
+// takes the output's name (strace injects it at that rename, which does not
+// happen): the run dies of it, leaving neither the working copy nor the new
+// file, the TGR saved and the earlier ENL as it was.
+TEST(NativeKilledMidSave, LeavesNoWorkingCopyOrNewFile) {
+  const std::string strace = "/usr/bin/strace";
+  ASSERT_TRUE(fs::exists(strace)) << strace << " is missing: install strace";
+  ProgramKind kind = NativeProgram();
+  kind.runner = {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2",
+                 "-e", "inject=rename,renameat,renameat2:error=EIO:signal=SIGTERM:when=2"};
+  for (const std::string& word : RunnerWords()) kind.runner.push_back(word);
+  ProgramRun program(kind);
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  const std::string earlier = "earlier output";
+  ASSERT_TRUE(WriteFileBytes(program.Tree().program + "/stage1.enl", earlier));
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_TRUE(WaitForExit(run, 20000)) << testing::PrintToString(run.output);
+  EXPECT_EQ(run.endSignal, SIGTERM);
+  EXPECT_EQ(run.output.find(Success), std::string::npos);
+  program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
+  EXPECT_EQ(ReadFileBytes<std::string>(program.Tree().program + "/stage1.tgr"), ExpectedTgr);
+  EXPECT_EQ(ReadFileBytes<std::string>(program.Tree().program + "/stage1.enl"), earlier);
+  termios modes{};
+  ASSERT_EQ(tcgetattr(run.master, &modes), 0);
+  EXPECT_TRUE(SameModes(modes, run.initialModes)) << "terminal modes not restored";
 }
 
 struct PipedCase {

@@ -6,5 +6,6 @@
 
 // False, changing nothing, when the descriptor is not a terminal.
 bool HoldTerminal(int descriptor);
-// Restores the modes the terminal had and the signal actions there were.
+// Restores the modes the terminal had and the stop and continue actions there
+// were; the fatal signals stay caught, without the terminal's duty.
 void ReleaseTerminal();
