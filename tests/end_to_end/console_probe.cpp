@@ -7,8 +7,9 @@
 //       a newline and the screen's rows ("\n" between them); exit status 0,
 //       or 1 when the time runs out first
 //   console_probe type PROGRAM MILLISECONDS [KEY...]
-//       types each KEY ("enter", "backspace", "shift" for Shift alone, or
-//       "text:" and the characters), then waits that long for the program to
+//       types each KEY ("enter", "backspace", "shift" for Shift alone,
+//       "text:" and the characters, or "pause:" and milliseconds to wait
+//       before the keys after it), then waits that long for the program to
 //       end and prints "exited N" or "running"
 //   console_probe end PROGRAM
 //       ends the program if it still runs
@@ -16,6 +17,15 @@
 //       starts the program as a Windows program may, handing it standard
 //       handles of its own (the null device), in the probe's working
 //       directory, and does not wait for it
+//   console_probe box PROGRAM MILLISECONDS
+//       waits until the program shows a message box, prints its caption, a
+//       newline and its text, and presses its OK button; exit status 0, or
+//       1 when no box shows in time
+//   console_probe hold FILE
+//       opens FILE without sharing, as a conversion holds its working copy,
+//       prints "held" and holds it until the probe is ended
+//   console_probe short PATH
+//       prints the short (8.3) form of PATH, an existing file or folder
 //
 // PROGRAM is the full Windows path of the program's executable, which tells
 // its process from any other. Exit status 2: no such process, no console to
@@ -180,15 +190,29 @@ bool AddKey(std::vector<INPUT_RECORD>& records, const std::string& key) {
   return true;
 }
 
+bool WriteRecords(HANDLE input, std::vector<INPUT_RECORD>& records) {
+  DWORD written = 0;
+  const bool all = records.empty() ||
+                   (WriteConsoleInputA(input, records.data(), static_cast<DWORD>(records.size()),
+                                       &written) &&
+                    written == records.size());
+  records.clear();
+  return all;
+}
+
+// The keys between two pauses go into the queue in one write.
 bool Type(HANDLE input, int keyCount, char** keys) {
   std::vector<INPUT_RECORD> records;
   for (int i = 0; i < keyCount; ++i) {
-    if (!AddKey(records, keys[i])) return false;
+    const std::string key = keys[i];
+    if (key.rfind("pause:", 0) == 0) {
+      if (!WriteRecords(input, records)) return false;
+      Sleep(std::strtoul(key.c_str() + 6, nullptr, 10));
+    } else if (!AddKey(records, key)) {
+      return false;
+    }
   }
-  DWORD written = 0;
-  return WriteConsoleInputA(input, records.data(), static_cast<DWORD>(records.size()),
-                            &written) &&
-         written == records.size();
+  return WriteRecords(input, records);
 }
 
 void PrintState(HANDLE program, DWORD milliseconds) {
@@ -223,8 +247,71 @@ int Start(char* executablePath) {
   return ProbeFound;
 }
 
+int Hold(const char* path) {
+  const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    Print("cannot hold " + std::string(path) + ": error " + std::to_string(GetLastError()));
+    return ProbeFailed;
+  }
+  Print("held\n");
+  for (;;) Sleep(INFINITE);
+}
+
+int PrintShortPath(const char* path) {
+  char shortPath[MAX_PATH] = "";
+  const DWORD length = GetShortPathNameA(path, shortPath, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return ProbeFailed;
+  Print(shortPath);
+  return ProbeFound;
+}
+
+struct FoundBox {
+  DWORD processId;
+  HWND window;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
+  FoundBox& found = *reinterpret_cast<FoundBox*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char className[64] = "";
+  GetClassNameA(window, className, sizeof className);
+  // A message box is a dialog of the system's dialog class.
+  if (owner != found.processId || std::strcmp(className, "#32770") != 0) return TRUE;
+  found.window = window;
+  return FALSE;
+}
+
+BOOL CALLBACK AppendStaticText(HWND child, LPARAM parameter) {
+  char className[64] = "";
+  GetClassNameA(child, className, sizeof className);
+  if (lstrcmpiA(className, "Static") != 0) return TRUE;
+  char text[512] = "";
+  GetWindowTextA(child, text, sizeof text);
+  *reinterpret_cast<std::string*>(parameter) += text;
+  return TRUE;
+}
+
+int PressBox(DWORD processId, DWORD milliseconds) {
+  FoundBox found{processId, nullptr};
+  for (DWORD waited = 0; found.window == nullptr; waited += PollMilliseconds) {
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&found));
+    if (found.window != nullptr) break;
+    if (waited >= milliseconds) return ProbeTimedOut;
+    Sleep(PollMilliseconds);
+  }
+  char caption[256] = "";
+  GetWindowTextA(found.window, caption, sizeof caption);
+  std::string text;
+  EnumChildWindows(found.window, AppendStaticText, reinterpret_cast<LPARAM>(&text));
+  Print(std::string(caption) + "\n" + text);
+  PostMessageA(found.window, WM_COMMAND, IDOK, 0);
+  return ProbeFound;
+}
+
 int Usage() {
-  Print("usage: console_probe show|type|end|start PROGRAM ...\n");
+  Print("usage: console_probe show|type|end|start|box|hold|short PROGRAM ...\n");
   return ProbeFailed;
 }
 
@@ -234,6 +321,9 @@ int RunCommand(const std::string& command, HANDLE program, DWORD processId, int 
   if (command == "end" && argc == 3) {
     if (WaitForSingleObject(program, 0) != WAIT_OBJECT_0) TerminateProcess(program, 0);
     return ProbeFound;
+  }
+  if (command == "box" && argc == 4) {
+    return PressBox(processId, std::strtoul(argv[3], nullptr, 10));
   }
   const bool show = command == "show" && argc == 5;
   const bool type = command == "type" && argc >= 4;
@@ -264,6 +354,8 @@ int main(int argc, char** argv) {
   Report = GetStdHandle(STD_OUTPUT_HANDLE);
   if (argc < 3) return Usage();
   if (std::strcmp(argv[1], "start") == 0) return argc == 3 ? Start(argv[2]) : Usage();
+  if (std::strcmp(argv[1], "hold") == 0) return argc == 3 ? Hold(argv[2]) : Usage();
+  if (std::strcmp(argv[1], "short") == 0) return argc == 3 ? PrintShortPath(argv[2]) : Usage();
   DWORD processId = 0;
   const HANDLE program = OpenProgram(argv[2], processId);
   if (program == nullptr) {

@@ -18,6 +18,8 @@ extern const std::string Title;
 // The banner and the prompt, up to the mark behind which the path is echoed.
 extern const std::string Prompt;
 extern const std::string PressAnyKey;
+// Written under the echo when the conversion must wait for another.
+extern const std::string WaitNotice;
 // A valid source and the outputs it gives.
 extern const std::string ValidSource;
 extern const std::string ExpectedTgr;

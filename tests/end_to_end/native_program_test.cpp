@@ -414,8 +414,6 @@ INSTANTIATE_TEST_SUITE_P(Keys, NativeKeysAfterEnter,
                                          KeysAfterEnterCase{"HeldLetterRepeating", "xxxxxx"}),
                          CaseName());
 
-const std::string WaitNotice = "\nWaiting for another conversion in this folder to finish...";
-
 struct HeldLockCase {
   const char* name;
   bool interrupted;  // Ctrl-C while it waits; otherwise the lock is given up
