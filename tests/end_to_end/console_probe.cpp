@@ -277,8 +277,11 @@ BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
   GetWindowThreadProcessId(window, &owner);
   char className[64] = "";
   GetClassNameA(window, className, sizeof className);
-  // A message box is a dialog of the system's dialog class.
-  if (owner != found.processId || std::strcmp(className, "#32770") != 0) return TRUE;
+  // A message box is a dialog of the system's dialog class, shown once it is made.
+  if (owner != found.processId || std::strcmp(className, "#32770") != 0 ||
+      !IsWindowVisible(window) || GetWindowTextLengthA(window) == 0) {
+    return TRUE;
+  }
   found.window = window;
   return FALSE;
 }
