@@ -202,14 +202,16 @@ bool WriteAll(int file, const uint8_t* bytes, std::size_t size) {
   return true;
 }
 
-// A regular file there that its user may not write keeps its place, as it
-// did when outputs were truncated in place; a link, FIFO or device is only
-// an entry to replace.
+// What stands at path may be replaced: it is not the source, by its own
+// name or through a link there, and it is not a regular file that its user
+// may not write, which keeps its place as it did when outputs were truncated
+// in place. A link, FIFO or device is only an entry to replace.
 bool MayReplace(const char* path, const FileIdentity& source) {
-  if (NamesFile(path, source, true)) return false;
   struct stat standing;
-  if (lstat(path, &standing) != 0 || !S_ISREG(standing.st_mode)) return true;
-  return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+  if (lstat(path, &standing) != 0) return true;
+  if (S_ISLNK(standing.st_mode)) return !NamesFile(path, source, true);
+  return !IsSameFile(IdentityOf(standing), source) &&
+         (!S_ISREG(standing.st_mode) || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0);
 }
 
 }  // namespace
