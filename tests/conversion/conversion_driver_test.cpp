@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -541,6 +543,21 @@ TEST_F(Conversion, ReadOnlyOutputFailsItsSaveAndStays) {
     EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
     EXPECT_EQ(ReadFileBytes(readOnly), EarlierTgr);
   }
+}
+
+// An earlier output that another program holds open without sharing its
+// deletion cannot be replaced: that save fails, and it stays as it was.
+TEST_F(Conversion, OutputHeldOpenWithoutDeleteSharingFailsItsSave) {
+  const fs::path tgr = program_.path() / "stage1.tgr";
+  ASSERT_TRUE(WriteFileBytes(tgr, EarlierTgr));
+  const HANDLE held = CreateFileA(tgr.string().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str()));
+  CloseHandle(held);
+  EXPECT_EQ(std::string(ConversionError), TgrSaveFailureText);
+  EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"stage1.tgr"});
+  EXPECT_EQ(ReadFileBytes(tgr), EarlierTgr);
 }
 #endif
 
