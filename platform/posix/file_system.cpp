@@ -283,7 +283,7 @@ void NameNewOutput(char (&name)[NewOutputNameSize]) {
 }
 
 // Mode 0666 less the umask, as a file that the user makes. No sync to disk:
-// a power cut may leave the output as it was, never a part of it.
+// a power cut just after the save may leave the earlier output.
 bool SaveOutput(const WorkingCopy& copy, const char* newPath, const char* path,
                 const uint8_t* bytes, std::size_t size) {
   const int file = CreateFreshFile(newPath, O_WRONLY, 0666, copy.source, MadeNewOutput);

@@ -200,7 +200,7 @@ void NameNewOutput(char (&name)[NewOutputNameSize]) {
   std::snprintf(name, sizeof name, "%08lx", static_cast<unsigned long>(GetCurrentProcessId()));
 }
 
-// No sync to disk: a power cut may leave the output as it was, never a part of it.
+// No sync to disk: a power cut just after the save may leave the earlier output.
 bool SaveOutput(const WorkingCopy& copy, const char* newPath, const char* path,
                 const uint8_t* bytes, std::size_t size) {
   wchar_t newWide[WidePathCapacity];
