@@ -172,6 +172,23 @@ INSTANTIATE_TEST_SUITE_P(Spellings, WineLockSpelling, NamedValuesIn(Spellings), 
 
 }  // namespace
 
+class WineHeldLock : public WineSuite {};
+
+// Ctrl-C at the console ends a run that waits for the lock, at once, and
+// leaves nothing in the program directory but the holder's copy.
+TEST_F(WineHeldLock, CtrlCEndsTheWait) {
+  ProgramRun program(WindowsProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  ProbeHold holder;
+  ASSERT_TRUE(holder.Hold(WindowsPath(program.Tree().program) + "\\temp.bin")) << holder.Said();
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_TRUE(ReadUntil(run, "to finish...", 30000)) << RenderScreen(run.output).text;
+  TypeKeys(run, "\x03", 0);
+  ASSERT_TRUE(WaitForExit(run, 30000)) << "Ctrl-C did not end the wait";
+  program.ExpectProgramFiles({"temp.bin"});
+}
+
 namespace {
 
 // Two sources whose outputs differ in every tile and in their units.
