@@ -242,7 +242,8 @@ TEST_F(WineTwoPaths, RunsByEachPathConvertTheirOwnSources) {
     for (int i = 0; i < 2; ++i) {
       ASSERT_TRUE(ReadUntil(runs[i], PressAnyKey, WindowsProgram().stepMilliseconds))
           << RenderScreen(runs[i].output).text;
-      EXPECT_NE(runs[i].output.find(Success), std::string::npos) << RenderScreen(runs[i].output).text;
+      const std::string shown = RenderScreen(runs[i].output).text;
+      EXPECT_NE(shown.find(Success), std::string::npos) << shown;
     }
     EXPECT_EQ(FilesIn(tree.program), (std::set<std::string>{"alpha.enl", "alpha.tgr", "beta.enl",
                                                              "beta.tgr", "trevok2tgr.exe"}));
