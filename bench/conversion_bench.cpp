@@ -1,5 +1,6 @@
 // ConvertFile at full capacity against the I/O floor: the same bytes copied,
-// read once, both outputs written with one write each and the copy removed.
+// read once, both outputs written with one write each to a new file renamed
+// over the output's name, and the copy removed.
 // Two cases, each against its own floor in the same run: outputs new (removed
 // before each iteration, outside the timing) and outputs replaced. Prints the
 // wall and CPU ratio of each case as its last lines and fails when the new
@@ -67,6 +68,17 @@ bool Prepare() {
          ReadWhole(ProgramDirectoryText + "/stage1.enl", EnlBytes);
 }
 
+// As an output is saved: a new file, made exclusively, written whole, closed
+// and renamed over the output's name.
+bool SaveWhole(const std::string& newPath, const std::string& path, const char* bytes,
+               std::size_t size) {
+  const int file = open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (file < 0) return false;
+  const bool written = write(file, bytes, size) == static_cast<ssize_t>(size);
+  const bool closed = close(file) == 0;
+  return written && closed && rename(newPath.c_str(), path.c_str()) == 0;
+}
+
 void RemoveOutputs() {
   for (const char* name : {"/stage1.tgr", "/stage1.enl", "/floor.tgr", "/floor.enl"}) {
     unlink((ProgramDirectoryText + name).c_str());
@@ -92,8 +104,8 @@ void RemoveOutputsUntimed(benchmark::State& state, bool newOutputs) {
 // the best the job can do.
 alignas(4096) char FloorBuffer[LongestSourceSize + 1];
 
-bool FloorIteration(const std::string& copyPath, const std::string& tgrPath,
-                    const std::string& enlPath) {
+bool FloorIteration(const std::string& copyPath, const std::string& newPath,
+                    const std::string& tgrPath, const std::string& enlPath) {
   const int source = open(SourcePath.c_str(), O_RDONLY | O_CLOEXEC);
   const bool copied = read(source, FloorBuffer, sizeof FloorBuffer) ==
                           static_cast<ssize_t>(SourceSize) &&
@@ -103,8 +115,8 @@ bool FloorIteration(const std::string& copyPath, const std::string& tgrPath,
   const bool readBack = read(copy, FloorBuffer, sizeof FloorBuffer) ==
                         static_cast<ssize_t>(SourceSize);
   close(copy);
-  const bool saved = WriteWhole(tgrPath, TgrBytes.data(), TgrBytes.size()) &&
-                     WriteWhole(enlPath, EnlBytes.data(), EnlBytes.size());
+  const bool saved = SaveWhole(newPath, tgrPath, TgrBytes.data(), TgrBytes.size()) &&
+                     SaveWhole(newPath, enlPath, EnlBytes.data(), EnlBytes.size());
   unlink(copyPath.c_str());
   return copied && readBack && saved;
 }
@@ -118,11 +130,14 @@ void BenchmarkConvertFile(benchmark::State& state, bool newOutputs) {
 
 void BenchmarkIoFloor(benchmark::State& state, bool newOutputs) {
   const std::string copyPath = ProgramDirectoryText + "/temp.bin";
+  const std::string newPath = ProgramDirectoryText + "/floor.new";
   const std::string tgrPath = ProgramDirectoryText + "/floor.tgr";
   const std::string enlPath = ProgramDirectoryText + "/floor.enl";
   for (auto _ : state) {
     RemoveOutputsUntimed(state, newOutputs);
-    if (!FloorIteration(copyPath, tgrPath, enlPath)) state.SkipWithError("floor I/O failed");
+    if (!FloorIteration(copyPath, newPath, tgrPath, enlPath)) {
+      state.SkipWithError("floor I/O failed");
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/path_text.h"
 
 const char* ProgramDirectory = nullptr;
+void (*ConversionWaitNotice)() = nullptr;
 
 char FullSourcePath[PathBufferSize];
 char BaseName[PathBufferSize];
@@ -86,10 +87,23 @@ void CutBaseName(const char (&fullPath)[PathBufferSize], char (&baseName)[PathBu
   std::snprintf(baseName, sizeof baseName, "%s", fileName);
 }
 
-// Formats the output's path into path and saves the image there.
-bool SaveImage(char (&path)[PathBufferSize], const char* directory, const char* baseName,
-               const char* extension, const uint8_t* image, std::size_t size) {
-  return FormatPath(path, directory, baseName, extension) && SaveOutput(path, image, size);
+// Formats the output's path into path and saves the image there, through
+// the new file at newPath.
+bool SaveImage(const WorkingCopy& copy, const char* newPath, char (&path)[PathBufferSize],
+               const char* directory, const char* baseName, const char* extension,
+               const uint8_t* image, std::size_t size) {
+  return FormatPath(path, directory, baseName, extension) &&
+         SaveOutput(copy, newPath, path, image, size);
+}
+
+// The working copy's path and the new outputs' path, both built before
+// anything is made: a fatal signal may need to remove either.
+bool FormatConversionPaths(char (&temporaryPath)[PathBufferSize],
+                           char (&newOutputPath)[PathBufferSize]) {
+  char newOutputName[NewOutputNameSize];
+  NameNewOutput(newOutputName);
+  return FormatPath(temporaryPath, ProgramDirectory, TemporaryCopyName, "") &&
+         FormatPath(newOutputPath, ProgramDirectory, newOutputName, "");
 }
 
 // A conversion's records, in static storage and set afresh by each call:
@@ -105,28 +119,20 @@ uint8_t EnlImage[LongestEnlSize];
 }  // namespace
 
 bool ConvertFile(const char* typedPath) {
-  // Every conversion in a directory uses its one working file, so they take
-  // turns until it is deleted; without the lock this one goes on as alone.
-  DirectoryLock lock;
-  LockDirectory(ProgramDirectory, lock);
   char temporaryPath[PathBufferSize];
+  char newOutputPath[PathBufferSize];
   WorkingCopy copy;
-  // The full path, then the working copy: a failure of either is the copy's.
-  // Nothing past what the reader can read is copied.
+  // The full path, then the working copy, which waits for any conversion in
+  // the directory before: a failure of either is the copy's. Nothing past
+  // what the reader can read is copied.
   if (!TakeFullPath(typedPath, FullSourcePath) ||
-      !FormatPath(temporaryPath, ProgramDirectory, TemporaryCopyName, "") ||
-      !MakeWorkingCopy(typedPath, temporaryPath, LongestSourceSize, copy)) {
-    UnlockDirectory(lock);
+      !FormatConversionPaths(temporaryPath, newOutputPath) ||
+      !MakeWorkingCopy(typedPath, ProgramDirectory, temporaryPath, LongestSourceSize,
+                       ConversionWaitNotice, copy)) {
     FormatCopyFailure(typedPath);
     return false;
   }
   CutBaseName(FullSourcePath, BaseName);
-  if (!copy.open) {
-    UnlockDirectory(lock);
-    // Left on disk: the next conversion replaces it.
-    CopyText(HeaderFailureText, ConversionError);
-    return false;
-  }
 
   SourceReader reader{SourceBytes, ReadWorkingCopy(copy, SourceBytes, sizeof SourceBytes), 0};
   // The first stage that fails names the failure; no later stage runs.
@@ -137,18 +143,17 @@ bool ConvertFile(const char* typedPath) {
     failure = MapFailureText;
   } else if (!ReadUnitList(reader, Units)) {
     failure = UnitsFailureText;
-  } else if (!SaveImage(OutputPath, ProgramDirectory, BaseName, TgrExtension, TgrImage,
-                        LayOutTgr(Map, TgrImage))) {
+  } else if (!SaveImage(copy, newOutputPath, OutputPath, ProgramDirectory, BaseName,
+                        TgrExtension, TgrImage, LayOutTgr(Map, TgrImage))) {
     failure = TgrSaveFailureText;
   } else if (!BuildEntityTable(Units, Table)) {
     failure = EntityTableFailureText;
-  } else if (!SaveImage(OutputPath, ProgramDirectory, BaseName, EnlExtension, EnlImage,
-                        LayOutEnl(Table, EnlImage))) {
+  } else if (!SaveImage(copy, newOutputPath, OutputPath, ProgramDirectory, BaseName,
+                        EnlExtension, EnlImage, LayOutEnl(Table, EnlImage))) {
     failure = EnlSaveFailureText;
   }
 
   RemoveWorkingCopy(copy, temporaryPath);
-  UnlockDirectory(lock);
   if (failure != nullptr) {
     CopyText(failure, ConversionError);
     return false;

@@ -24,6 +24,9 @@ constexpr char EnlSaveFailureText[] = "Failure saving ENL file";
 // The directory of the running executable, without a trailing separator.
 // Set once at start-up, before the first conversion.
 extern const char* ProgramDirectory;
+// Called once when a conversion must wait for another in ProgramDirectory to
+// finish; the engine itself writes nothing. Null: it waits without a word.
+extern void (*ConversionWaitNotice)();
 
 extern char FullSourcePath[PathBufferSize];
 extern char BaseName[PathBufferSize];

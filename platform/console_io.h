@@ -63,7 +63,7 @@ inline InputRecord KeyDownEvent(char character, uint16_t virtualKey) {
 constexpr int InfiniteWait = -1;
 
 // The program's one exit status, on every way out: also when the console or
-// terminal it reads goes away.
+// terminal it reads goes away, or a wait on it fails.
 constexpr int ProgramExitStatus = 1;
 
 // A queue of input events. waitForEvent returns true when at least one event
@@ -78,6 +78,13 @@ struct InputSource {
 // Gives the process its console. True when it opened a console output of its
 // own, which CloseConsole closes.
 bool OpenConsole();
+// After OpenConsole: false when no console could be had (its output or its
+// input is none), so that nothing could be shown or waited for there. A
+// POSIX program always has its terminal, or the pipes or files it was given.
+bool HasConsole();
+// After GetConsoleInput: true when the input is typed (a terminal or a
+// console), false for a pipe or a file.
+bool InputIsTyped();
 void SetConsoleTitleText(const char* title);
 InputSource GetConsoleInput();
 void CloseConsole(bool closeOutput);

@@ -19,37 +19,55 @@ constexpr std::size_t PathBytesPerUnit = 3;
 // units with the terminator.
 bool GetFullPath(const char* path, char* fullPath, std::size_t size, std::size_t capacity);
 
-// The working copy of a source, held open from the copy to its removal.
+// What every name of one file shares, however it is spelled or linked: its
+// volume (device) and its number there.
+struct FileIdentity {
+  uint64_t volume;
+  uint8_t number[16];
+};
+
+// The working copy of a source, open from the copy to its removal, and the
+// program directory's lock, held as long. Each conversion in a directory
+// makes its copy under one name there, so they take turns.
 struct WorkingCopy {
   std::intptr_t handle;
-  bool open;  // false: made, but it could not be opened for reading
+  // POSIX: the directory, locked, or -1 where it cannot be locked and the
+  // conversion goes on as if alone. Windows: unused, the copy itself being
+  // the lock, open without sharing.
+  std::intptr_t lock;
+  FileIdentity source;  // of the file copied, taken through the handle it was read by
 };
-// Copies the file at from to a working copy at to, replacing what stands
-// there, and copies no more than maxBytes of it where the system allows a
-// cut copy. Fails, leaving both untouched, when they are the same file.
-bool MakeWorkingCopy(const char* from, const char* to, std::size_t maxBytes, WorkingCopy& copy);
-// Reads the open copy from its start into bytes until capacity bytes are
-// read or the copy ends; how many were read. A read error ends it as the
-// copy's end does.
+
+// Called once when a copy must wait for another conversion in its directory.
+using WaitNotice = void (*)();
+
+// Copies the file at from (a regular file only) to a new working copy at to
+// in directory, once no other conversion holds the directory, calling
+// notice (unless null) when it must wait. Copies no more than maxBytes of
+// it. Fails, changing nothing, when to is the source itself. On POSIX a
+// fatal signal removes the copy, as it removes a new output (SaveOutput);
+// on Windows it goes however the process ends.
+bool MakeWorkingCopy(const char* from, const char* directory, const char* to,
+                     std::size_t maxBytes, WaitNotice notice, WorkingCopy& copy);
+// Reads the copy from its start into bytes until capacity bytes are read or
+// the copy ends; how many were read. A read error ends it as the copy's end does.
 std::size_t ReadWorkingCopy(const WorkingCopy& copy, uint8_t* bytes, std::size_t capacity);
-// Closes the open copy, then makes the file at path an ordinary writable file
-// again and deletes it.
+// Deletes the copy at path and gives up the directory's lock.
 void RemoveWorkingCopy(WorkingCopy& copy, const char* path);
 
-// Writes size bytes as the whole content of the file at path, created or
-// truncated, and closes it. False when it does not open at once (a FIFO
-// without a reader never opens), a write stores less than it was given, or
-// the close fails; the file then keeps what the system took.
-bool SaveOutput(const char* path, const uint8_t* bytes, std::size_t size);
+// The name of the new file that each output is written to before it takes
+// the output's name: the program's own, unique to the running process, and
+// no longer than the working copy's "temp.bin", so that its path fits
+// wherever that one's does.
+constexpr std::size_t NewOutputNameSize = 9;
+void NameNewOutput(char (&name)[NewOutputNameSize]);
 
-// Exclusive among processes for one directory; it leaves no file behind and
-// goes with its process however that ends.
-struct DirectoryLock {
-  std::intptr_t handle;
-  bool held;
-};
-// Waits until no other process holds the directory's lock, then holds it.
-// False, holding nothing, when the directory cannot be locked.
-bool LockDirectory(const char* directory, DirectoryLock& lock);
-// Gives up a held lock; nothing for one that is not held.
-void UnlockDirectory(DirectoryLock& lock);
+// Saves size bytes as the whole content of the file at path: writes them to
+// a new file at newPath (created exclusively, never through a link), closes
+// it and renames it over path, so that path holds either what it held or
+// all of them. False, with the new file removed and path as it was, when a
+// write, the close or the rename fails, when what stands at path (followed
+// if it is a link) is the copy's source, or when it is a file that its user
+// may not write; a link, FIFO or device there is replaced, never opened.
+bool SaveOutput(const WorkingCopy& copy, const char* newPath, const char* path,
+                const uint8_t* bytes, std::size_t size);

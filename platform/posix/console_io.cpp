@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/fatal_signals.h"
 #include "platform/posix/terminal/key_event_input.h"
 #include "platform/posix/terminal/terminal_modes.h"
 #include "platform/posix/terminal/terminal_type.h"
@@ -79,11 +80,22 @@ void EraseOutput(void*, CellPlace from, CellPlace to) {
 
 // Standard output already is the terminal (or where it was sent): nothing is
 // opened, so there is nothing for CloseConsole to close.
+// The fatal signals are caught whatever the input: they must remove what a
+// conversion has made.
 bool OpenConsole() {
   const bool takesEscapeSequences = TerminalTakesEscapeSequences();
   OutputTakesEscapeSequences = isatty(STDOUT_FILENO) && takesEscapeSequences;
+  CatchFatalSignals();
   HoldTerminal(STDIN_FILENO, takesEscapeSequences);
   return false;
+}
+
+bool HasConsole() {
+  return true;
+}
+
+bool InputIsTyped() {
+  return InputIsTerminal;
 }
 
 void SetConsoleTitleText(const char* title) {

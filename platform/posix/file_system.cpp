@@ -2,13 +2,17 @@
 #include "platform/path_text.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/posix/fatal_signals.h"
 
 const char PathSeparator = '/';
 // A name is bytes: those of no UTF-8 character are characters of their own.
@@ -105,30 +109,112 @@ int OpenRegularFile(const char* path, struct stat& status) {
   return file;
 }
 
-bool IsSameFile(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+FileIdentity IdentityOf(const struct stat& status) {
+  FileIdentity identity{};
+  identity.volume = static_cast<uint64_t>(status.st_dev);
+  const uint64_t number = static_cast<uint64_t>(status.st_ino);
+  std::memcpy(identity.number, &number, sizeof number);
+  return identity;
 }
 
-// Open for reading too: the conversion reads the copy through it.
-int OpenNewFile(const char* path) {
-  return open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+bool IsSameFile(const FileIdentity& one, const FileIdentity& other) {
+  return one.volume == other.volume &&
+         std::memcmp(one.number, other.number, sizeof one.number) == 0;
 }
 
-// A new file at path. Whatever stands there (a link, a FIFO, someone else's
-// file) is removed first, so nothing planted there is ever written; but not
-// the source itself, which must survive: a link to it is only a name.
-// Owner-only: it holds a copy of a file that may be private. The umask can
-// only narrow that, and the copy is written and read through the descriptor,
-// which its mode does not stop.
-int CreateFreshFile(const char* path, const struct stat& sourceStatus) {
-  int file = OpenNewFile(path);
-  if (file < 0 && errno == EEXIST) {
-    struct stat standing;
-    if (lstat(path, &standing) == 0 && IsSameFile(standing, sourceStatus)) return -1;
-    if (unlink(path) != 0 && errno != ENOENT) return -1;
-    file = OpenNewFile(path);
+// What stands at path, a link followed (follow) or not, is the file of identity.
+bool NamesFile(const char* path, const FileIdentity& identity, bool follow) {
+  struct stat status;
+  const int found = follow ? stat(path, &status) : lstat(path, &status);
+  return found == 0 && IsSameFile(IdentityOf(status), identity);
+}
+
+// The files this run has made and not yet put away, for a fatal signal to
+// remove; each is noted with every signal held off, so that none comes
+// between its making and its note.
+const char* volatile MadeWorkingCopy = nullptr;
+const char* volatile MadeNewOutput = nullptr;
+
+void RemoveMadeFiles() {
+  const char* const copy = MadeWorkingCopy;
+  if (copy != nullptr) unlink(copy);
+  const char* const output = MadeNewOutput;
+  if (output != nullptr) unlink(output);
+}
+
+// A new file at path, noted in made. Whatever stands there (a link, a FIFO,
+// someone else's file) is removed first, so nothing planted there is ever
+// written; but not the source itself, which must survive: a link to it is
+// only a name.
+int CreateFreshFile(const char* path, int access, mode_t mode, const FileIdentity& source,
+                    const char* volatile& made) {
+  SetFatalSignalDuty(RemoveMadeFilesDuty, RemoveMadeFiles);
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  const int flags = access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int file = open(path, flags, mode);
+  if (file < 0 && errno == EEXIST && !NamesFile(path, source, false) &&
+      (unlink(path) == 0 || errno == ENOENT)) {
+    file = open(path, flags, mode);
   }
+  if (file >= 0) made = path;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   return file;
+}
+
+// Removes a file noted in made, and its note.
+void RemoveMadeFile(const char* path, const char* volatile& made) {
+  unlink(path);
+  made = nullptr;
+}
+
+// Waits for the directory's lock, saying so once when it is not free at
+// once; -1 without it, where the directory cannot be opened or locked.
+int LockDirectory(const char* directory, WaitNotice notice) {
+  const int lock = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0) return -1;
+  if (flock(lock, LOCK_EX | LOCK_NB) == 0) return lock;
+  if (errno == EWOULDBLOCK && notice != nullptr) notice();
+  int locked;
+  do {
+    locked = flock(lock, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    close(lock);
+    return -1;
+  }
+  return lock;
+}
+
+// Closing the only descriptor releases the lock.
+void UnlockDirectory(WorkingCopy& copy) {
+  if (copy.lock >= 0) close(static_cast<int>(copy.lock));
+  copy.lock = -1;
+}
+
+bool WriteAll(int file, const uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = write(file, bytes, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// What stands at path may be replaced: it is not the source, by its own
+// name or through a link there, and it is not a regular file that its user
+// may not write, which keeps its place as it did when outputs were truncated
+// in place. A link, FIFO or device is only an entry to replace.
+bool MayReplace(const char* path, const FileIdentity& source) {
+  struct stat standing;
+  if (lstat(path, &standing) != 0) return true;
+  if (S_ISLNK(standing.st_mode)) return !NamesFile(path, source, true);
+  return !IsSameFile(IdentityOf(standing), source) &&
+         (!S_ISREG(standing.st_mode) || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0);
 }
 
 }  // namespace
@@ -151,30 +237,36 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t, std::size_t capa
   return AppendElements(fullPath, length, path, capacity);
 }
 
-bool MakeWorkingCopy(const char* from, const char* to, std::size_t maxBytes, WorkingCopy& copy) {
-  copy.open = false;
+bool MakeWorkingCopy(const char* from, const char* directory, const char* to,
+                     std::size_t maxBytes, WaitNotice notice, WorkingCopy& copy) {
   struct stat sourceStatus;
   const int source = OpenRegularFile(from, sourceStatus);
   if (source < 0) return false;
-  const int destination = CreateFreshFile(to, sourceStatus);
+  copy.source = IdentityOf(sourceStatus);
+  copy.lock = LockDirectory(directory, notice);
+  // Owner-only: it holds a copy of a file that may be private. The umask can
+  // only narrow that, and the copy is written and read through the descriptor,
+  // which its mode does not stop.
+  const int destination =
+      CreateFreshFile(to, O_RDWR, S_IRUSR | S_IWUSR, copy.source, MadeWorkingCopy);
   const bool copied = destination >= 0 && CopyContent(source, destination, maxBytes);
   close(source);
-  if (destination < 0) return false;
   if (!copied) {
     // A partial copy is no copy.
-    close(destination);
-    unlink(to);
+    if (destination >= 0) {
+      close(destination);
+      RemoveMadeFile(to, MadeWorkingCopy);
+    }
+    UnlockDirectory(copy);
     return false;
   }
   // Read through the descriptor it was written through: what is read is the
   // copy made, whatever stands at its path by now.
   copy.handle = destination;
-  copy.open = true;
   return true;
 }
 
 std::size_t ReadWorkingCopy(const WorkingCopy& copy, uint8_t* bytes, std::size_t capacity) {
-  if (!copy.open) return 0;
   const int file = static_cast<int>(copy.handle);
   std::size_t read = 0;
   while (read < capacity) {
@@ -189,50 +281,27 @@ std::size_t ReadWorkingCopy(const WorkingCopy& copy, uint8_t* bytes, std::size_t
 // A file's mode does not stop its deletion here, and by path a change of
 // mode could reach whatever has been planted there since: it is only deleted.
 void RemoveWorkingCopy(WorkingCopy& copy, const char* path) {
-  if (copy.open) close(static_cast<int>(copy.handle));
-  copy.open = false;
-  unlink(path);
+  close(static_cast<int>(copy.handle));
+  RemoveMadeFile(path, MadeWorkingCopy);
+  UnlockDirectory(copy);
 }
 
-// Opened without waiting: a FIFO with no process reading it would otherwise
-// hold the open for ever. The writes then wait as usual.
-bool SaveOutput(const char* path, const uint8_t* bytes, std::size_t size) {
-  const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+void NameNewOutput(char (&name)[NewOutputNameSize]) {
+  std::snprintf(name, sizeof name, "%08x", static_cast<unsigned>(getpid()));
+}
+
+// Mode 0666 less the umask, as a file that the user makes. No sync to disk:
+// a power cut just after the save may leave the earlier output.
+bool SaveOutput(const WorkingCopy& copy, const char* newPath, const char* path,
+                const uint8_t* bytes, std::size_t size) {
+  const int file = CreateFreshFile(newPath, O_WRONLY, 0666, copy.source, MadeNewOutput);
   if (file < 0) return false;
-  bool written = fcntl(file, F_SETFL, 0) == 0;
-  while (written && size > 0) {
-    const ssize_t put = write(file, bytes, size);
-    if (put < 0 && errno == EINTR) continue;
-    written = put > 0;
-    if (written) {
-      bytes += put;
-      size -= static_cast<std::size_t>(put);
-    }
-  }
+  const bool written = WriteAll(file, bytes, size);
   const bool closed = close(file) == 0;
-  return written && closed;
-}
-
-bool LockDirectory(const char* directory, DirectoryLock& lock) {
-  lock.held = false;
-  const int file = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (file < 0) return false;
-  int locked;
-  do {
-    locked = flock(file, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    close(file);
-    return false;
+  if (written && closed && MayReplace(path, copy.source) && rename(newPath, path) == 0) {
+    MadeNewOutput = nullptr;
+    return true;
   }
-  lock.handle = file;
-  lock.held = true;
-  return true;
-}
-
-void UnlockDirectory(DirectoryLock& lock) {
-  if (!lock.held) return;
-  // Closing the only descriptor releases the lock.
-  close(static_cast<int>(lock.handle));
-  lock.held = false;
+  RemoveMadeFile(newPath, MadeNewOutput);
+  return false;
 }

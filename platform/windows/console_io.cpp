@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,20 @@
 #include "platform/windows/wide_text.h"
 
 namespace {
+
+// Builds for the tests only: Wine always gives a console, and its waits never
+// fail, so these play a system that refuses the process its console, and
+// one whose console's waits fail, as a console that has gone does.
+#ifdef TREVOK_REFUSE_CONSOLE
+constexpr bool ConsoleRefused = true;
+#else
+constexpr bool ConsoleRefused = false;
+#endif
+#ifdef TREVOK_FAIL_CONSOLE_WAITS
+constexpr bool ConsoleWaitsFail = true;
+#else
+constexpr bool ConsoleWaitsFail = false;
+#endif
 
 // Where console text goes: the console's own output, opened here, or, where
 // none can be had, the standard output that the process started with.
@@ -26,17 +41,23 @@ bool IsConsoleHandle(HANDLE handle) {
 }
 
 HANDLE OpenConsoleDevice(const wchar_t* name) {
+  if (ConsoleRefused) return INVALID_HANDLE_VALUE;
   return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                      nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-// Keys already made wait for no console.
+// Keys already made wait for no console. A wait that fails would fail again
+// at once, for ever: the console is gone, and the run ends there, as it does
+// when its window closes.
 bool WaitForConsoleEvent(void* context, int timeoutMilliseconds) {
   if (Keys.count > 0) return true;
   const DWORD timeout = timeoutMilliseconds == InfiniteWait
                             ? INFINITE
                             : static_cast<DWORD>(timeoutMilliseconds);
-  return WaitForSingleObject(static_cast<HANDLE>(context), timeout) == WAIT_OBJECT_0;
+  const DWORD waited =
+      ConsoleWaitsFail ? WAIT_FAILED : WaitForSingleObject(static_cast<HANDLE>(context), timeout);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_TIMEOUT) std::exit(ProgramExitStatus);
+  return waited == WAIT_OBJECT_0;
 }
 
 void ReadConsoleEvent(void* context, InputRecord& event) {
@@ -92,10 +113,10 @@ bool Widened(const char* text, std::size_t length, std::vector<wchar_t>& wide,
 }  // namespace
 
 // When the console can be had in neither way, text goes to the standard
-// output that the process started with (nothing, from the desktop) and the
-// run goes on.
+// output that the process started with (nothing, from the desktop), and
+// HasConsole says so.
 bool OpenConsole() {
-  AllocConsole();
+  if (!ConsoleRefused) AllocConsole();
   const HANDLE device = OpenConsoleDevice(L"CONOUT$");
   if (device != INVALID_HANDLE_VALUE) {
     OpenedConsoleOutput = device;
@@ -104,6 +125,15 @@ bool OpenConsole() {
     Output = GetStdHandle(STD_OUTPUT_HANDLE);
   }
   return OpenedConsoleOutput != nullptr;
+}
+
+bool HasConsole() {
+  return OpenedConsoleOutput != nullptr &&
+         IsConsoleHandle(static_cast<HANDLE>(GetConsoleInput().context));
+}
+
+bool InputIsTyped() {
+  return true;
 }
 
 void SetConsoleTitleText(const char* title) {

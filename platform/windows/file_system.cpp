@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 
 #include "platform/windows/wide_text.h"
 
@@ -15,28 +14,139 @@ const bool NamesHoldLoneSurrogates = true;
 
 namespace {
 
+// How long a conversion waits between two tries at a working copy in use.
+constexpr DWORD RetryMilliseconds = 100;
+
 // The UTF-16 forms of the paths that one call takes; everything runs on one thread.
 WidePath FirstPath;
 WidePath SecondPath;
 
-// Any case of one path names one directory, so the name is made of the
-// case-folded full path; hashed, as a mutex name may hold no backslash and
-// has a length limit.
-bool FormatLockName(const char* directory, wchar_t (&name)[64]) {
-  if (!WidenPath(directory, FirstPath)) return false;
-  wchar_t fullPath[MAX_PATH];
-  const DWORD length = GetFullPathNameW(FirstPath.text, MAX_PATH, fullPath, nullptr);
-  if (length == 0 || length >= MAX_PATH) return false;
-  CharUpperBuffW(fullPath, length);
-  // 64-bit FNV-1a over the bytes of the UTF-16 units.
-  unsigned long long hash = 14695981039346656037ull;
-  for (DWORD i = 0; i < length; ++i) {
-    const auto unit = static_cast<uint16_t>(fullPath[i]);
-    hash = (hash ^ (unit & 0xFF)) * 1099511628211ull;
-    hash = (hash ^ (unit >> 8)) * 1099511628211ull;
+// FileIdInfo where the file system gives it; the older, shorter number where
+// it does not (FAT).
+bool IdentityOf(HANDLE file, FileIdentity& identity) {
+  identity = FileIdentity{};
+  FILE_ID_INFO info{};
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof info)) {
+    identity.volume = info.VolumeSerialNumber;
+    std::memcpy(identity.number, info.FileId.Identifier, sizeof identity.number);
+    return true;
   }
-  std::swprintf(name, sizeof name / sizeof name[0], L"Local\\Trevok2Tgr-%016llx", hash);
+  BY_HANDLE_FILE_INFORMATION byHandle{};
+  if (!GetFileInformationByHandle(file, &byHandle)) return false;
+  identity.volume = byHandle.dwVolumeSerialNumber;
+  const DWORD number[2] = {byHandle.nFileIndexLow, byHandle.nFileIndexHigh};
+  std::memcpy(identity.number, number, sizeof number);
   return true;
+}
+
+// What stands at path, a link followed, is the file of identity. Opened for
+// no access at all, which no sharing mode refuses, not even a run's own
+// working copy's.
+bool NamesFile(const wchar_t* path, const FileIdentity& identity) {
+  const HANDLE file =
+      CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FileIdentity standing;
+  const bool same = IdentityOf(file, standing) &&
+                    standing.volume == identity.volume &&
+                    std::memcmp(standing.number, identity.number, sizeof standing.number) == 0;
+  CloseHandle(file);
+  return same;
+}
+
+// Only a file on a disk is copied: a device or pipe could block or never end.
+HANDLE OpenSource(const wchar_t* path) {
+  const HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+// The working copy is the directory's lock: made or opened with no sharing,
+// so that a second conversion finds it in use by any spelling of its path
+// (another case, a short name, a mapped drive, a share), from any session or
+// machine; and deleted when it closes, however the process ends. While it
+// is in use the conversion waits, saying so once. The source itself at that
+// name, which its own open handle keeps from opening so, is never waited for.
+HANDLE OpenWorkingCopy(const wchar_t* path, const FileIdentity& source, WaitNotice notice) {
+  bool noticed = false;
+  for (;;) {
+    const HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                    CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD error = GetLastError();
+    // A working copy whose last handle has just closed is refused until it is gone.
+    const bool inUse = error == ERROR_SHARING_VIOLATION ||
+                       (error == ERROR_ACCESS_DENIED &&
+                        GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
+                        GetLastError() == ERROR_ACCESS_DENIED);
+    if (!inUse || NamesFile(path, source)) return INVALID_HANDLE_VALUE;
+    if (!noticed && notice != nullptr) notice();
+    noticed = true;
+    Sleep(RetryMilliseconds);
+  }
+}
+
+bool ReadAll(HANDLE file, uint8_t* bytes, std::size_t capacity, std::size_t& read) {
+  read = 0;
+  while (read < capacity) {
+    DWORD got = 0;
+    if (!ReadFile(file, bytes + read, static_cast<DWORD>(capacity - read), &got, nullptr)) {
+      return false;
+    }
+    if (got == 0) break;
+    read += got;
+  }
+  return true;
+}
+
+bool WriteAll(HANDLE file, const uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    DWORD put = 0;
+    if (!WriteFile(file, bytes, static_cast<DWORD>(size), &put, nullptr) || put == 0) return false;
+    bytes += put;
+    size -= put;
+  }
+  return true;
+}
+
+bool CopyContent(HANDLE source, HANDLE destination, std::size_t maxBytes) {
+  static uint8_t buffer[256 * 1024];
+  std::size_t copied = 0;
+  while (copied < maxBytes) {
+    const std::size_t wanted = maxBytes - copied < sizeof buffer ? maxBytes - copied : sizeof buffer;
+    std::size_t got = 0;
+    if (!ReadAll(source, buffer, wanted, got)) return false;
+    if (!WriteAll(destination, buffer, got)) return false;
+    copied += got;
+    if (got < wanted) break;
+  }
+  return true;
+}
+
+// Deleted when its last handle closes, or kept: a new output file is marked
+// so from its making until just before it takes the output's name. Unlike a
+// deletion asked for at its opening, this one can be withdrawn.
+bool MarkForDeletion(HANDLE file, bool deleted) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = deleted ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != 0;
+}
+
+// A file the user may not write keeps its place, as Windows itself keeps a
+// read-only file from being replaced (where Wine would replace it), and as
+// it did when outputs were truncated in place.
+bool MayReplace(const wchar_t* path, const FileIdentity& source) {
+  if (NamesFile(path, source)) return false;
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 }  // namespace
@@ -63,80 +173,68 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t size, std::size_t
   return length > 0 && length < capacity && NarrowText(SecondPath.text, length, fullPath, size);
 }
 
-// The whole file is copied: the system copies it in one call.
-bool MakeWorkingCopy(const char* from, const char* to, std::size_t, WorkingCopy& copy) {
-  copy.open = false;
-  if (!WidenPath(from, FirstPath) || !WidenPath(to, SecondPath)) return false;
-  if (CopyFileW(FirstPath.text, SecondPath.text, FALSE) == 0) return false;
-  const HANDLE file = CreateFileW(SecondPath.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return true;
+bool MakeWorkingCopy(const char* from, const char*, const char* to, std::size_t maxBytes,
+                     WaitNotice notice, WorkingCopy& copy) {
+  WidePath& sourcePath = FirstPath;
+  WidePath& copyPath = SecondPath;
+  if (!WidenPath(from, sourcePath) || !WidenPath(to, copyPath)) return false;
+  const HANDLE source = OpenSource(sourcePath.text);
+  if (source == INVALID_HANDLE_VALUE) return false;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (IdentityOf(source, copy.source)) file = OpenWorkingCopy(copyPath.text, copy.source, notice);
+  const bool copied = file != INVALID_HANDLE_VALUE && CopyContent(source, file, maxBytes);
+  CloseHandle(source);
+  if (!copied) {
+    // A partial copy is no copy; closing it deletes it.
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return false;
+  }
+  // Read back through the handle it was written through, which also holds the lock.
   copy.handle = reinterpret_cast<std::intptr_t>(file);
-  copy.open = true;
+  copy.lock = -1;
   return true;
 }
 
 std::size_t ReadWorkingCopy(const WorkingCopy& copy, uint8_t* bytes, std::size_t capacity) {
-  if (!copy.open) return 0;
   const HANDLE file = reinterpret_cast<HANDLE>(copy.handle);
   if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return 0;
   std::size_t read = 0;
-  while (read < capacity) {
-    DWORD got = 0;
-    if (!ReadFile(file, bytes + read, static_cast<DWORD>(capacity - read), &got, nullptr) ||
-        got == 0) {
-      break;
-    }
-    read += got;
-  }
+  ReadAll(file, bytes, capacity, read);
   return read;
 }
 
-void RemoveWorkingCopy(WorkingCopy& copy, const char* path) {
-  if (copy.open) CloseHandle(reinterpret_cast<HANDLE>(copy.handle));
-  copy.open = false;
-  if (!WidenPath(path, FirstPath)) return;
-  SetFileAttributesW(FirstPath.text, FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(FirstPath.text);
+// Closing it deletes it and frees the directory for the next conversion.
+void RemoveWorkingCopy(WorkingCopy& copy, const char*) {
+  CloseHandle(reinterpret_cast<HANDLE>(copy.handle));
 }
 
-bool SaveOutput(const char* path, const uint8_t* bytes, std::size_t size) {
-  if (!WidenPath(path, FirstPath)) return false;
-  const HANDLE file = CreateFileW(FirstPath.text, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+void NameNewOutput(char (&name)[NewOutputNameSize]) {
+  std::snprintf(name, sizeof name, "%08lx", static_cast<unsigned long>(GetCurrentProcessId()));
+}
+
+// No sync to disk: a power cut just after the save may leave the earlier output.
+bool SaveOutput(const WorkingCopy& copy, const char* newPath, const char* path,
+                const uint8_t* bytes, std::size_t size) {
+  WidePath& newWide = FirstPath;
+  WidePath& wide = SecondPath;
+  if (!WidenPath(newPath, newWide) || !WidenPath(path, wide)) return false;
+  const HANDLE file = CreateFileW(newWide.text, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  bool written = true;
-  while (written && size > 0) {
-    DWORD put = 0;
-    written = WriteFile(file, bytes, static_cast<DWORD>(size), &put, nullptr) && put > 0;
-    bytes += put;
-    size -= put;
-  }
-  const bool closed = CloseHandle(file) != 0;
-  return written && closed;
-}
-
-bool LockDirectory(const char* directory, DirectoryLock& lock) {
-  lock.held = false;
-  wchar_t name[64];
-  if (!FormatLockName(directory, name)) return false;
-  const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
-  if (mutex == nullptr) return false;
-  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
-  // Abandoned: its holder ended without giving it up, and now it is ours.
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    CloseHandle(mutex);
+  if (!MarkForDeletion(file, true)) {
+    CloseHandle(file);
+    DeleteFileW(newWide.text);
     return false;
   }
-  lock.handle = reinterpret_cast<std::intptr_t>(mutex);
-  lock.held = true;
-  return true;
-}
-
-void UnlockDirectory(DirectoryLock& lock) {
-  if (!lock.held) return;
-  const HANDLE mutex = reinterpret_cast<HANDLE>(lock.handle);
-  ReleaseMutex(mutex);
-  CloseHandle(mutex);
-  lock.held = false;
+  if (!WriteAll(file, bytes, size) || !MayReplace(wide.text, copy.source) ||
+      !MarkForDeletion(file, false)) {
+    CloseHandle(file);
+    return false;
+  }
+  if (CloseHandle(file) != 0 &&
+      MoveFileExW(newWide.text, wide.text, MOVEFILE_REPLACE_EXISTING) != 0) {
+    return true;
+  }
+  DeleteFileW(newWide.text);
+  return false;
 }

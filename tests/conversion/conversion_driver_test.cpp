@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -332,14 +334,78 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseNameCase{"leading_dot", ".stage1", ""}),
     CaseName());
 
-TEST_F(Conversion, SourceNamedLikeItsOwnOutputIsReplacedByIt) {
-  const std::string source = (program_.path() / "stage1.tgr").string();
-  ASSERT_TRUE(WriteFileBytes(source, ValidSource(3, 3, ThreeUnits)));
-  ASSERT_TRUE(ConvertFile(source.c_str())) << ConversionError;
-  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
-  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(3, 3));
-  EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
+// A source that an output's name reaches: it is never written, and that
+// output's save fails.
+struct OwnOutputCase {
+  const char* name;
+  const char* programName;  // the name the source is reached by in the program directory
+  enum { Itself, HardLink, SymbolicLink } reached;  // at that name, or linked there from elsewhere
+  const char* failure;            // converting a source that translates
+  const char* failureUntranslated;  // one with a unit of an unknown kind
+  bool tgrMade;                   // the TGR, saved before the ENL, is complete
+};
+
+std::vector<OwnOutputCase> OwnOutputCases() {
+  std::vector<OwnOutputCase> cases = {
+      {"named_as_its_tgr", "stage1.tgr", OwnOutputCase::Itself, TgrSaveFailureText,
+       TgrSaveFailureText, false},
+      {"named_as_its_enl", "stage1.enl", OwnOutputCase::Itself, EnlSaveFailureText,
+       EntityTableFailureText, true},
+      {"hard_link_at_its_tgr", "stage1.tgr", OwnOutputCase::HardLink, TgrSaveFailureText,
+       TgrSaveFailureText, false},
+      {"hard_link_at_its_enl", "stage1.enl", OwnOutputCase::HardLink, EnlSaveFailureText,
+       EntityTableFailureText, true},
+  };
+#ifdef _WIN32
+  // Windows names files case-blind: STAGE1.TGR gives STAGE1.tgr, the source itself.
+  cases.push_back({"named_as_its_tgr_in_another_case", "STAGE1.TGR", OwnOutputCase::Itself,
+                   TgrSaveFailureText, TgrSaveFailureText, false});
+#else
+  cases.push_back({"symbolic_link_at_its_tgr", "stage1.tgr", OwnOutputCase::SymbolicLink,
+                   TgrSaveFailureText, TgrSaveFailureText, false});
+#endif
+  return cases;
 }
+
+class OwnOutput : public Conversion, public ::testing::WithParamInterface<Named<OwnOutputCase>> {};
+
+TEST_P(OwnOutput, SourceStaysWholeAndThatSaveFails) {
+  const OwnOutputCase& c = GetParam();
+  const fs::path atOutput = program_.path() / c.programName;
+  const fs::path elsewhere = sources_.path() / "stage1.dat";
+  const fs::path source = c.reached == OwnOutputCase::Itself ? atOutput : elsewhere;
+  const std::string baseName = fs::path(c.programName).stem().string();
+  struct Content {
+    Bytes bytes;
+    const char* failure;
+  };
+  for (const Content& content :
+       {Content{ValidSource(3, 3, ThreeUnits), c.failure},
+        Content{ValidSource(3, 3, {ThreeUnits[0], {0, 60, 0, 0, 0, 0, 0}}), c.failureUntranslated}}) {
+    SCOPED_TRACE(content.failure);
+    for (const auto& entry : fs::directory_iterator(program_.path())) fs::remove(entry.path());
+    ASSERT_TRUE(WriteFileBytes(source, content.bytes));
+    if (c.reached == OwnOutputCase::HardLink) fs::create_hard_link(elsewhere, atOutput);
+    if (c.reached == OwnOutputCase::SymbolicLink) fs::create_symlink(elsewhere, atOutput);
+
+    EXPECT_FALSE(ConvertFile(source.string().c_str()));
+
+    EXPECT_EQ(std::string(ConversionError), content.failure);
+    EXPECT_EQ(ReadFileBytes(source), content.bytes) << "the source was written";
+    EXPECT_EQ(ReadFileBytes(atOutput), content.bytes) << "its name there was written";
+    std::set<std::string> expectedFiles = {c.programName};
+    if (c.tgrMade) expectedFiles.insert(baseName + ".tgr");
+    EXPECT_EQ(FilesIn(program_.path()), expectedFiles);
+    if (c.tgrMade) {
+      EXPECT_EQ(Output(baseName + ".tgr"), ExpectedTgr(3, 3));
+    }
+    if (c.reached == OwnOutputCase::SymbolicLink) {
+      EXPECT_TRUE(fs::is_symlink(atOutput)) << "the link was replaced";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OwnOutput, NamedValuesIn(OwnOutputCases()), CaseName());
 
 TEST_F(Conversion, ReadOnlySourceConverts) {
   const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
@@ -517,6 +583,48 @@ TEST_F(Conversion, OutputThatCannotOpenFailsItsSave) {
   ProgramDirectory = programText_.c_str();
 }
 
+#ifdef _WIN32
+// A read-only output stays as it is and fails its save, as Windows itself
+// keeps it from being replaced (where Wine would replace it).
+TEST_F(Conversion, ReadOnlyOutputFailsItsSaveAndStays) {
+  struct SaveCase {
+    const char* readOnlyName;
+    const char* text;
+  };
+  for (const SaveCase& c : {SaveCase{"stage1.tgr", TgrSaveFailureText},
+                            SaveCase{"stage1.enl", EnlSaveFailureText}}) {
+    SCOPED_TRACE(c.readOnlyName);
+    for (const char* name : {"stage1.tgr", "stage1.enl"}) {
+      const fs::path output = program_.path() / name;
+      if (fs::exists(output)) fs::permissions(output, fs::perms::owner_write, fs::perm_options::add);
+      ASSERT_TRUE(WriteFileBytes(output, EarlierTgr));
+    }
+    const fs::path readOnly = program_.path() / c.readOnlyName;
+    fs::permissions(readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str()));
+    EXPECT_EQ(std::string(ConversionError), c.text);
+    EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+    EXPECT_EQ(ReadFileBytes(readOnly), EarlierTgr);
+  }
+}
+
+// An earlier output that another program holds open without sharing its
+// deletion cannot be replaced: that save fails, and it stays as it was.
+TEST_F(Conversion, OutputHeldOpenWithoutDeleteSharingFailsItsSave) {
+  const fs::path tgr = program_.path() / "stage1.tgr";
+  ASSERT_TRUE(WriteFileBytes(tgr, EarlierTgr));
+  const HANDLE held = CreateFileA(tgr.string().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str()));
+  CloseHandle(held);
+  EXPECT_EQ(std::string(ConversionError), TgrSaveFailureText);
+  EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"stage1.tgr"});
+  EXPECT_EQ(ReadFileBytes(tgr), EarlierTgr);
+}
+#endif
+
 #ifndef _WIN32
 // Sources that are no regular file would block or never end: the copy refuses them at once.
 TEST_F(Conversion, FifoFailsTheCopyAtOnce) {
@@ -525,21 +633,47 @@ TEST_F(Conversion, FifoFailsTheCopyAtOnce) {
   ExpectCopyFailure(fifo);
 }
 
-// Opening a FIFO that no process reads would wait for ever: the save fails at
-// once, and the FIFO stays, as outputs are never deleted.
-TEST_F(Conversion, FifoOutputFailsItsSaveAtOnce) {
+// A FIFO, even one that no process reads, is only a name there: it is
+// replaced, never opened, so nothing waits on it.
+TEST_F(Conversion, FifoAtAnOutputIsReplacedUnopened) {
   const std::string fifo = (program_.path() / "stage1.tgr").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
   // A conversion that waits on the FIFO ends the suite by the alarm instead of hanging it.
   alarm(10);
-  EXPECT_FALSE(ConvertFile(source.c_str()));
+  EXPECT_TRUE(ConvertFile(source.c_str())) << ConversionError;
   alarm(0);
-  EXPECT_STREQ(ConversionError, TgrSaveFailureText);
-  EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"stage1.tgr"});
+  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   struct stat status;
-  ASSERT_EQ(stat(fifo.c_str(), &status), 0);
-  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  ASSERT_EQ(lstat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 2));
+}
+
+// Each output is a new file that takes the earlier one's name: a hard link
+// to the earlier keeps the earlier bytes, and the mode is a new file's.
+TEST_F(Conversion, EachOutputIsANewFileUnderTheEarlierOnesName) {
+  const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
+  for (const char* name : {"stage1.tgr", "stage1.enl"}) {
+    const fs::path earlier = program_.path() / name;
+    ASSERT_TRUE(WriteFileBytes(earlier, EarlierTgr));
+    ASSERT_EQ(chmod(earlier.c_str(), 0600), 0);
+    fs::create_hard_link(earlier, sources_.path() / name);
+  }
+  const mode_t mask = umask(022);
+  const bool converted = ConvertFile(source.c_str());
+  umask(mask);
+  ASSERT_TRUE(converted) << ConversionError;
+  for (const char* name : {"stage1.tgr", "stage1.enl"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadFileBytes(sources_.path() / name), EarlierTgr);
+    struct stat status;
+    ASSERT_EQ(stat((program_.path() / name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_EQ(status.st_nlink, 1u);
+  }
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 2));
+  EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
 }
 
 // /dev/null ends at once, so a copy that takes devices shows there before /dev/zero fills the disk.

@@ -9,9 +9,10 @@
 //   console_probe type PROGRAM MILLISECONDS [KEY...]
 //       types each KEY, then waits that long for the program to end and
 //       prints "exited N" or "running". A KEY is "enter", "backspace",
-//       "shift" for Shift alone, or characters in UTF-8 behind a form:
-//       "text:" each on the layout's key (Shift held where it needs it),
-//       a pair's halves on a key each; "packet:" each unit as VK_PACKET keys;
+//       "shift" for Shift alone, "pause:" and milliseconds to wait before
+//       the keys after it, or characters in UTF-8 behind a form: "text:"
+//       each on the layout's key (Shift held where it needs it), a pair's
+//       halves on a key each; "packet:" each unit as VK_PACKET keys;
 //       "altnumpad:" each unit as Alt held over its decimal digits on the
 //       numpad, the character coming on Alt's release
 //   console_probe end PROGRAM
@@ -20,6 +21,15 @@
 //       starts the program as a Windows program may, handing it standard
 //       handles of its own (the null device), in the probe's working
 //       directory, and does not wait for it
+//   console_probe box PROGRAM MILLISECONDS
+//       waits until the program shows a message box, prints its caption, a
+//       newline and its text, and presses its OK button; exit status 0, or
+//       1 when no box shows in time
+//   console_probe hold FILE
+//       opens FILE without sharing, as a conversion holds its working copy,
+//       prints "held" and holds it until the probe is ended
+//   console_probe short PATH
+//       prints the short (8.3) form of PATH, an existing file or folder
 //
 // PROGRAM is the full Windows path of the program's executable, which tells
 // its process from any other. Texts in and out are UTF-8; the console is read
@@ -216,15 +226,29 @@ bool AddKey(std::vector<INPUT_RECORD>& records, const std::string& key) {
   return true;
 }
 
+bool WriteRecords(HANDLE input, std::vector<INPUT_RECORD>& records) {
+  DWORD written = 0;
+  const bool all = records.empty() ||
+                   (WriteConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()),
+                                       &written) &&
+                    written == records.size());
+  records.clear();
+  return all;
+}
+
+// The keys between two pauses go into the queue in one write.
 bool Type(HANDLE input, int keyCount, std::string* keys) {
   std::vector<INPUT_RECORD> records;
   for (int i = 0; i < keyCount; ++i) {
-    if (!AddKey(records, keys[i])) return false;
+    const std::string key = keys[i];
+    if (key.rfind("pause:", 0) == 0) {
+      if (!WriteRecords(input, records)) return false;
+      Sleep(std::strtoul(key.c_str() + 6, nullptr, 10));
+    } else if (!AddKey(records, key)) {
+      return false;
+    }
   }
-  DWORD written = 0;
-  return WriteConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()),
-                            &written) &&
-         written == records.size();
+  return WriteRecords(input, records);
 }
 
 void PrintState(HANDLE program, DWORD milliseconds) {
@@ -259,8 +283,74 @@ int Start(const wchar_t* executablePath) {
   return ProbeFound;
 }
 
+int Hold(const wchar_t* path) {
+  const HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    Print("cannot hold " + Narrow(path) + ": error " + std::to_string(GetLastError()));
+    return ProbeFailed;
+  }
+  Print("held\n");
+  for (;;) Sleep(INFINITE);
+}
+
+int PrintShortPath(const wchar_t* path) {
+  wchar_t shortPath[MAX_PATH] = L"";
+  const DWORD length = GetShortPathNameW(path, shortPath, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return ProbeFailed;
+  Print(Narrow(shortPath));
+  return ProbeFound;
+}
+
+struct FoundBox {
+  DWORD processId;
+  HWND window;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
+  FoundBox& found = *reinterpret_cast<FoundBox*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char className[64] = "";
+  GetClassNameA(window, className, sizeof className);
+  // A message box is a dialog of the system's dialog class, shown once it is made.
+  if (owner != found.processId || std::strcmp(className, "#32770") != 0 ||
+      !IsWindowVisible(window) || GetWindowTextLengthA(window) == 0) {
+    return TRUE;
+  }
+  found.window = window;
+  return FALSE;
+}
+
+BOOL CALLBACK AppendStaticText(HWND child, LPARAM parameter) {
+  char className[64] = "";
+  GetClassNameA(child, className, sizeof className);
+  if (lstrcmpiA(className, "Static") != 0) return TRUE;
+  char text[512] = "";
+  GetWindowTextA(child, text, sizeof text);
+  *reinterpret_cast<std::string*>(parameter) += text;
+  return TRUE;
+}
+
+int PressBox(DWORD processId, DWORD milliseconds) {
+  FoundBox found{processId, nullptr};
+  for (DWORD waited = 0; found.window == nullptr; waited += PollMilliseconds) {
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&found));
+    if (found.window != nullptr) break;
+    if (waited >= milliseconds) return ProbeTimedOut;
+    Sleep(PollMilliseconds);
+  }
+  char caption[256] = "";
+  GetWindowTextA(found.window, caption, sizeof caption);
+  std::string text;
+  EnumChildWindows(found.window, AppendStaticText, reinterpret_cast<LPARAM>(&text));
+  Print(std::string(caption) + "\n" + text);
+  PostMessageA(found.window, WM_COMMAND, IDOK, 0);
+  return ProbeFound;
+}
+
 int Usage() {
-  Print("usage: console_probe show|type|end|start PROGRAM ...\n");
+  Print("usage: console_probe show|type|end|start|box|hold|short PROGRAM ...\n");
   return ProbeFailed;
 }
 
@@ -270,6 +360,9 @@ int RunCommand(const std::string& command, HANDLE program, DWORD processId, int 
   if (command == "end" && argc == 3) {
     if (WaitForSingleObject(program, 0) != WAIT_OBJECT_0) TerminateProcess(program, 0);
     return ProbeFound;
+  }
+  if (command == "box" && argc == 4) {
+    return PressBox(processId, std::strtoul(argv[3].c_str(), nullptr, 10));
   }
   const bool show = command == "show" && argc == 5;
   const bool type = command == "type" && argc >= 4;
@@ -308,6 +401,8 @@ int main() {
   if (argc < 3) return Usage();
   const std::wstring programPath = wideArguments[2];
   if (argv[1] == "start") return argc == 3 ? Start(programPath.c_str()) : Usage();
+  if (argv[1] == "hold") return argc == 3 ? Hold(programPath.c_str()) : Usage();
+  if (argv[1] == "short") return argc == 3 ? PrintShortPath(programPath.c_str()) : Usage();
   DWORD processId = 0;
   const HANDLE program = OpenProgram(programPath.c_str(), processId);
   if (program == nullptr) {

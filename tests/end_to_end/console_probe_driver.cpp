@@ -97,6 +97,15 @@ std::string TypeOnConsole(const ConsoleProbe& probe, const std::vector<std::stri
   return run.output;
 }
 
+std::string PressMessageBox(const ConsoleProbe& probe, int milliseconds) {
+  PipedRun run;
+  if (!RunProbe(probe, {"box", probe.program, std::to_string(milliseconds)}, "", milliseconds,
+                run)) {
+    return "the probe did not finish";
+  }
+  return run.output;
+}
+
 bool StartWithOwnHandles(const ConsoleProbe& probe, const std::string& workingDirectory) {
   Launch launch;
   launch.arguments = {probe.wine, probe.probe, "start", probe.program};

@@ -35,5 +35,9 @@ std::string TypeOnConsole(const ConsoleProbe& probe, const std::vector<std::stri
 // Starts the program from a Windows program that hands it standard handles of
 // its own, in that working directory.
 bool StartWithOwnHandles(const ConsoleProbe& probe, const std::string& workingDirectory);
+// Waits until the program shows a message box, presses its OK button and
+// gives its caption, a newline and its text; what the probe said when it
+// could not.
+std::string PressMessageBox(const ConsoleProbe& probe, int milliseconds);
 // Ends the program if it still runs.
 void EndProgram(const ConsoleProbe& probe);

@@ -17,6 +17,7 @@ const std::string Title = "Trevok_2_Tgr";
 const std::string Prompt =
     "*** Trevok-2-Tgr ***\nType or drag & drop a file path, then press Enter:\n\n>";
 const std::string PressAnyKey = "Press any key to exit...";
+const std::string WaitNoticeText = "\nWaiting for another conversion in this folder to finish...";
 // An empty header (14 bytes), a 3 x 2 map, no units.
 const std::string ValidSource = std::string(6, '\0') + "\x11\x11\x22\x22\x33\x44\x44\x44" +
                                 std::string("\x03\x00\x02\x00", 4) + "\x01\x02\x03\x04\x05\x06" +
@@ -111,7 +112,7 @@ void ProgramRun::ExpectOutcomeThenKeyEnds() {
   ASSERT_TRUE(ReadUntil(run_, PressAnyKey, kind_.stepMilliseconds))
       << "no outcome; the console shows:\n" << Shown();
   // Neither the release of Enter nor this second may end the final wait.
-  ReadFor(run_, 1000);
+  ReadFor(run_, FinalKeyPauseMilliseconds);
   ASSERT_FALSE(HasExited(run_)) << "ended before a key was pressed";
   const std::string beforeKey = run_.output;
   TypeKeys(run_, "x", 0);

@@ -18,10 +18,17 @@ extern const std::string Title;
 // The banner and the prompt, up to the mark behind which the path is echoed.
 extern const std::string Prompt;
 extern const std::string PressAnyKey;
+// Written under the echo when the conversion must wait for another.
+extern const std::string WaitNoticeText;
 // A valid source and the outputs it gives.
 extern const std::string ValidSource;
 extern const std::string ExpectedTgr;
 extern const std::string ExpectedEnl;
+
+// Keys that come within half a second of the outcome are not meant for the
+// final wait and are dropped: a key meant to end it comes this long after
+// the outcome shows, well past that.
+constexpr int FinalKeyPauseMilliseconds = 1000;
 
 // What the program writes around the echo of the path, with "\n" for newlines.
 std::string ConsoleText(const std::string& echo, const std::string& outcome);

@@ -26,10 +26,11 @@ inline ProgramKind NativeProgram() {
   return kind;
 }
 
-// The outcome shows; a key ends the program at once, with 1.
+// The outcome shows; a key meant for the final wait ends the program at once, with 1.
 inline void EndAfterOutcome(TerminalRun& run) {
   ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << "no outcome; the terminal shows:\n"
                                                   << testing::PrintToString(run.output);
+  ReadFor(run, FinalKeyPauseMilliseconds);
   TypeKeys(run, "x", 0);
   ASSERT_TRUE(WaitForExit(run, 10000)) << "a key did not end the run";
   EXPECT_EQ(run.exitStatus, 1);

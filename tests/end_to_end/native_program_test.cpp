@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
+#include "tests/support/held_lock.h"
 #include "tests/support/program_command.h"
 #include "tests/support/same_modes.h"
 #include "tests/support/signal_name.h"
@@ -204,6 +206,7 @@ TEST_P(NativeFromShell, NothingMeantForTheProgramIsRunByTheShell) {
   ReadFor(run, 100);
   TypeKeys(run, EnterKey, 0);
   ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << Shown(run.output);
+  ReadFor(run, FinalKeyPauseMilliseconds);
   const std::size_t finalWait = run.output.size();
   Paste(run, GetParam().atFinalWait);
   ASSERT_TRUE(ReadUntilAfter(run, "shell$ ", finalWait, 10000))
@@ -327,6 +330,225 @@ TEST(NativeTerminal, DumbTerminalGetsPlainText) {
   EXPECT_EQ(program.Terminal().output, OnTerminal(ConsoleText("stage1.dat", Success)));
   program.ExpectConvertedFiles("stage1");
 }
+
+struct KeysAfterEnterCase {
+  const char* name;
+  std::string keys;  // typed right after the Enter that ends the path, 30 ms apart
+};
+
+class NativeKeysAfterEnter : public testing::TestWithParam<Named<KeysAfterEnterCase>> {};
+
+// A second Enter, or a held key's repeats, come within the half second after
+// the outcome and are not taken for the key that ends the final wait; a key
+// a second later ends it.
+TEST_P(NativeKeysAfterEnter, DoNotEndTheFinalWait) {
+  ProgramRun program(NativeProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  TypeKeys(run, GetParam().keys, 30);
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(ConsoleText("stage1.dat", Success));
+  program.ExpectConvertedFiles("stage1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, NativeKeysAfterEnter,
+                         testing::Values(KeysAfterEnterCase{"SecondEnter", "\r"},
+                                         KeysAfterEnterCase{"HeldEnterRepeating", "\r\r\r\r\r\r"},
+                                         KeysAfterEnterCase{"HeldLetterRepeating", "xxxxxx"}),
+                         CaseName());
+
+struct HeldLockCase {
+  const char* name;
+  bool interrupted;  // Ctrl-C while it waits; otherwise the lock is given up
+};
+
+class NativeHeldLock : public testing::TestWithParam<Named<HeldLockCase>> {};
+
+// Another process holds the program directory's lock: the run says so at
+// once, under the echo, and waits without another word until the lock is
+// free, then converts; Ctrl-C ends the wait at once, the terminal restored
+// and nothing made.
+TEST_P(NativeHeldLock, SaysItWaitsThenConvertsOrEndsOnCtrlC) {
+  ProgramRun program(NativeProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  TerminalRun& run = program.Terminal();
+  HeldDirectoryLock lock;
+  ASSERT_TRUE(lock.Hold(program.Tree().program));
+  program.Type("stage1.dat" + EnterKey);
+  const std::string waiting = OnTerminal(Prompt + "stage1.dat" + WaitNoticeText);
+  ASSERT_TRUE(ReadUntil(run, waiting, 10000)) << testing::PrintToString(run.output);
+  ReadFor(run, 1000);
+  EXPECT_EQ(run.output.substr(run.output.find(OnTerminal(Prompt))), waiting)
+      << "more was written while it waited";
+  ASSERT_FALSE(HasExited(run)) << "it did not wait";
+  program.ExpectProgramFiles({});
+
+  if (GetParam().interrupted) {
+    TypeKeys(run, "\x03", 0);
+    ASSERT_TRUE(WaitForExit(run, 10000)) << "Ctrl-C did not end the wait";
+    EXPECT_EQ(run.endSignal, SIGINT);
+    termios modes{};
+    ASSERT_EQ(tcgetattr(run.master, &modes), 0);
+    EXPECT_TRUE(SameModes(modes, run.initialModes)) << "terminal modes not restored";
+    EXPECT_GT(run.output.rfind("\x1b[?2004l"), run.output.rfind("\x1b[?2004h"))
+        << "bracketed paste left on";
+    program.ExpectProgramFiles({});
+    return;
+  }
+  lock.Release();
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(ConsoleText("stage1.dat" + WaitNoticeText, Success));
+  program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
+  program.ExpectConvertedFiles("stage1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NativeHeldLock,
+                         testing::Values(HeldLockCase{"LockGivenUp", false},
+                                         HeldLockCase{"CtrlC", true}),
+                         CaseName());
+
+// A signal that arrives while the ENL's new file stands written, before it
+// takes the output's name (strace injects it at that rename, which does not
+// happen): the run dies of it, leaving neither the working copy nor the new
+// file, the TGR saved and the earlier ENL as it was.
+TEST(NativeKilledMidSave, LeavesNoWorkingCopyOrNewFile) {
+  const std::string strace = "/usr/bin/strace";
+  ASSERT_TRUE(fs::exists(strace)) << strace << " is missing: install strace";
+  ProgramKind kind = NativeProgram();
+  kind.runner = {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2",
+                 "-e", "inject=rename,renameat,renameat2:error=EIO:signal=SIGTERM:when=2"};
+  for (const std::string& word : RunnerWords()) kind.runner.push_back(word);
+  ProgramRun program(kind);
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  const std::string earlier = "earlier output";
+  ASSERT_TRUE(WriteFileBytes(program.Tree().program + "/stage1.enl", earlier));
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_TRUE(WaitForExit(run, 20000)) << testing::PrintToString(run.output);
+  EXPECT_EQ(run.endSignal, SIGTERM);
+  EXPECT_EQ(run.output.find(Success), std::string::npos);
+  program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
+  EXPECT_EQ(ReadFileBytes<std::string>(program.Tree().program + "/stage1.tgr"), ExpectedTgr);
+  EXPECT_EQ(ReadFileBytes<std::string>(program.Tree().program + "/stage1.enl"), earlier);
+  termios modes{};
+  ASSERT_EQ(tcgetattr(run.master, &modes), 0);
+  EXPECT_TRUE(SameModes(modes, run.initialModes)) << "terminal modes not restored";
+}
+
+// Commands run as another user, as CI runs as root: setpriv with that
+// user's numeric ids, no supplementary groups.
+constexpr unsigned VictimId = 65534;
+constexpr unsigned PlanterId = 4242;
+
+std::vector<std::string> AsUser(unsigned id, const std::vector<std::string>& command) {
+  const std::string ids = std::to_string(id);
+  std::vector<std::string> words = {"/usr/bin/setpriv", "--reuid=" + ids, "--regid=" + ids,
+                                    "--clear-groups", "--"};
+  words.insert(words.end(), command.begin(), command.end());
+  return words;
+}
+
+bool GiveTo(const std::string& path, unsigned id, mode_t mode) {
+  return chown(path.c_str(), id, id) == 0 && chmod(path.c_str(), mode) == 0;
+}
+
+struct PlantedCase {
+  const char* name;
+  mode_t programDirectoryMode;  // the victim's when not sticky, root's when sticky
+  // Run as the planter, in the program directory, with the victim's private file.
+  std::vector<std::string> (*plant)(const std::string& program, const std::string& secret);
+  const char* failure;  // null: the run converts
+};
+
+const PlantedCase PlantedCases[] = {
+    // In a folder the planter may write: a link at the TGR's name to the
+    // victim's private file, a FIFO that nobody reads at the ENL's.
+    {"LinkAndFifo", 0777,
+     [](const std::string& program, const std::string& secret) {
+       return std::vector<std::string>{
+           "/bin/sh", "-c",
+           "ln -s '" + secret + "' '" + program + "/stage1.tgr' && mkfifo -m 0666 '" + program +
+               "/stage1.enl'"};
+     },
+     nullptr},
+    // In a sticky folder a co-user's entry is theirs: the save fails, and it stays.
+    {"CoUsersFileInAStickyFolder", 01777,
+     [](const std::string& program, const std::string&) {
+       return std::vector<std::string>{
+           "/bin/sh", "-c",
+           "printf planted > '" + program + "/stage1.tgr' && chmod 0666 '" + program +
+               "/stage1.tgr'"};
+     },
+     TgrSaveFailureText},
+};
+
+class NativePlantedOutputs : public testing::TestWithParam<Named<PlantedCase>> {};
+
+// Another user plants entries at the outputs' names before the victim's run:
+// nothing planted is written through or waited on, and the victim's private
+// file stays as it was. The program is a copy outside the build tree, which
+// the other users may not enter.
+TEST_P(NativePlantedOutputs, AreNeverWrittenThrough) {
+  const PlantedCase& c = GetParam();
+  ASSERT_EQ(geteuid(), 0u) << "these runs switch users with setpriv, which takes root";
+  ASSERT_TRUE(fs::exists("/usr/bin/setpriv")) << "setpriv is missing: install util-linux";
+  const RunTree tree;
+  const std::string home = tree.root / "home";
+  const std::string secret = home + "/notes.txt";
+  const std::string notes = "the victim's own notes";
+  ASSERT_TRUE(fs::create_directory(home));
+  ASSERT_TRUE(WriteFileBytes(secret, notes));
+  ASSERT_TRUE(GiveTo(secret, VictimId, 0600) && GiveTo(home, VictimId, 0700));
+  ASSERT_TRUE(PlaceSources(tree));
+  ASSERT_TRUE(GiveTo(tree.work + "/stage1.dat", VictimId, 0644) &&
+              GiveTo(tree.work, VictimId, 0755));
+  const std::string copy = tree.program + "/trevok2tgr";
+  ASSERT_TRUE(CopyExecutable(TREVOK_NATIVE_EXE, copy) && GiveTo(copy, VictimId, 0755));
+  const bool sticky = (c.programDirectoryMode & S_ISVTX) != 0;
+  ASSERT_TRUE(GiveTo(tree.program, sticky ? 0 : VictimId, c.programDirectoryMode));
+
+  PipedRun planted;
+  ASSERT_TRUE(RunWithPipes(Launch{AsUser(PlanterId, c.plant(tree.program, secret)), {}, "/"}, "",
+                           10000, planted));
+  ASSERT_EQ(planted.exitStatus, 0) << planted.output;
+  // A reader that never reads keeps the FIFO open, so that a write there would be taken.
+  const std::string fifo = tree.program + "/stage1.enl";
+  const int reader = fs::is_fifo(fifo) ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+  const std::set<std::string> plants = FilesIn(tree.program);
+  const std::string plantedTgr = ReadFileBytes<std::string>(tree.program + "/stage1.tgr");
+
+  PipedRun run;
+  const bool ended = RunWithPipes(
+      Launch{AsUser(VictimId, ProgramCommand(copy)), {}, tree.work}, "stage1.dat\n", 20000, run);
+
+  EXPECT_TRUE(ended) << "waited on what was planted; wrote:\n" << run.output;
+  EXPECT_EQ(run.output, ConsoleText("stage1.dat", c.failure == nullptr
+                                                     ? Success
+                                                     : "Error converting file -> " +
+                                                           std::string(c.failure)));
+  EXPECT_EQ(ReadFileBytes<std::string>(secret), notes);
+  EXPECT_EQ(FilesIn(tree.program), plants) << "a new file or the working copy is left";
+  if (c.failure == nullptr) {
+    for (const char* output : {"/stage1.tgr", "/stage1.enl"}) {
+      struct stat status {};
+      ASSERT_EQ(lstat((tree.program + output).c_str(), &status), 0);
+      EXPECT_TRUE(S_ISREG(status.st_mode)) << output << " is not a new file";
+      EXPECT_EQ(status.st_uid, VictimId) << output;
+    }
+    EXPECT_EQ(ReadFileBytes<std::string>(tree.program + "/stage1.tgr"), ExpectedTgr);
+    EXPECT_EQ(ReadFileBytes<std::string>(tree.program + "/stage1.enl"), ExpectedEnl);
+  } else {
+    EXPECT_EQ(ReadFileBytes<std::string>(tree.program + "/stage1.tgr"), plantedTgr);
+  }
+  if (reader >= 0) {
+    char byte = 0;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "something was written into the FIFO";
+    close(reader);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, NativePlantedOutputs, NamedValuesIn(PlantedCases), CaseName());
 
 struct PipedCase {
   const char* name;

@@ -28,8 +28,9 @@ const std::string ExecutableName = "trevok2tgr.exe";
 // A start takes about a second, a step far less; these are only limits.
 constexpr int StartMilliseconds = 20000;
 constexpr int StepMilliseconds = 10000;
-// Neither the release of Enter nor this pause may end the final wait.
-constexpr int HoldMilliseconds = 500;
+// Neither the release of Enter nor this pause may end the final wait; it is
+// past the half second after the outcome in which keys are dropped.
+constexpr int HoldMilliseconds = FinalKeyPauseMilliseconds;
 
 enum class StartForm { Desktop, Terminal, OwnHandles };
 
@@ -62,9 +63,11 @@ std::string Rendered(const std::string& text) {
 // One program directory and one started program, ended and removed after.
 class DesktopRun {
  public:
-  // The executable lies in the program directory, or in a folder of that name in it.
-  explicit DesktopRun(StartForm form, std::string programFolder = "")
-      : form_(form), programFolder_(std::move(programFolder)) {}
+  // The executable (the program as built, unless a test's own build is
+  // given) lies in the program directory, or in a folder of that name in it.
+  explicit DesktopRun(StartForm form, std::string programFolder = "",
+                      std::string executable = TREVOK_WINDOWS_EXE)
+      : form_(form), programFolder_(std::move(programFolder)), executable_(std::move(executable)) {}
   ~DesktopRun() {
     if (!probe_.program.empty()) EndProgram(probe_);
     FinishRun(terminal_);
@@ -74,8 +77,7 @@ class DesktopRun {
 
   // Use under ASSERT_NO_FATAL_FAILURE.
   void Start() {
-    ASSERT_TRUE(fs::is_regular_file(TREVOK_WINDOWS_EXE))
-        << TREVOK_WINDOWS_EXE << " is missing" << BuildHint;
+    ASSERT_TRUE(fs::is_regular_file(executable_)) << executable_ << " is missing" << BuildHint;
     ASSERT_TRUE(fs::is_regular_file(TREVOK_CONSOLE_PROBE_EXE))
         << TREVOK_CONSOLE_PROBE_EXE << " is missing" << BuildHint;
     ASSERT_TRUE(PlaceSources(tree_));
@@ -83,7 +85,7 @@ class DesktopRun {
       ASSERT_TRUE(fs::create_directory(ProgramFolder()));
     }
     const std::string copy = ProgramFolder() + "/" + ExecutableName;
-    ASSERT_TRUE(CopyExecutable(TREVOK_WINDOWS_EXE, copy));
+    ASSERT_TRUE(CopyExecutable(executable_, copy));
     probe_ = {TREVOK_CONSOLE_PROBE_EXE, TREVOK_WINE, WineEnvironment(), WindowsPath(copy)};
     Launch launch;
     launch.environment = WineEnvironment();
@@ -120,6 +122,7 @@ class DesktopRun {
 
   StartForm form_;
   std::string programFolder_;
+  std::string executable_;
   RunTree tree_;
   TerminalRun terminal_;
   ConsoleProbe probe_;
@@ -127,8 +130,7 @@ class DesktopRun {
 
 using DesktopCase = std::tuple<StartForm, Named<ConsoleCase>>;
 
-template <typename Param>
-class OnWineDesktop : public testing::TestWithParam<Param> {
+class WineDesktopSuite : public testing::Test {
  public:
   // One X server for the suite, and a Wine prefix of its own whose desktop
   // process is started on that server, never without it.
@@ -147,12 +149,10 @@ class OnWineDesktop : public testing::TestWithParam<Param> {
   static std::string Failure;
 };
 
-template <typename Param>
-bool OnWineDesktop<Param>::ServerStarted = false;
-template <typename Param>
-std::string OnWineDesktop<Param>::Failure;
+bool WineDesktopSuite::ServerStarted = false;
+std::string WineDesktopSuite::Failure;
 
-class WineDesktop : public OnWineDesktop<DesktopCase> {};
+class WineDesktop : public WineDesktopSuite, public testing::WithParamInterface<DesktopCase> {};
 
 TEST_P(WineDesktop, ConsoleShowsTextTakesKeysAndLeavesFiles) {
   ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
@@ -220,7 +220,7 @@ const char* const ProgramFolders[] = {"\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\
 
 using NameCase = std::tuple<NameForm, PathName>;
 
-class WineDesktopNames : public OnWineDesktop<NameCase> {};
+class WineDesktopNames : public WineDesktopSuite, public testing::WithParamInterface<NameCase> {};
 
 TEST_P(WineDesktopNames, ConvertTheFileNamedWhereverTheProgramLies) {
   ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
@@ -267,5 +267,63 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NameCase>& info) {
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+class WineDesktopKeys : public WineDesktopSuite {};
+
+// Enter pressed twice 30 ms apart as key events, and a key held down: what
+// comes in the half second after the outcome does not end the final wait;
+// a key a second later does.
+TEST_F(WineDesktopKeys, SecondEnterDoesNotEndTheFinalWait) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  DesktopRun run(StartForm::Desktop);
+  ASSERT_NO_FATAL_FAILURE(run.Start());
+  const ConsoleProbe& probe = run.Probe();
+  Screen shown;
+  ASSERT_TRUE(ConsoleShows(probe, Rendered(Prompt), StartMilliseconds, shown)) << shown.text;
+  EXPECT_EQ(TypeOnConsole(probe,
+                          {"text:stage1.dat", "enter", "pause:30", "enter", "pause:30", "text:x",
+                           "pause:30", "text:x"},
+                          0),
+            "running");
+  const std::string outcome = Rendered(ConsoleText("stage1.dat", Success));
+  ASSERT_TRUE(ConsoleShows(probe, outcome, StepMilliseconds, shown)) << shown.text;
+  ASSERT_EQ(TypeOnConsole(probe, {}, HoldMilliseconds), "running")
+      << "a key meant for no one ended the final wait";
+  EXPECT_EQ(TypeOnConsole(probe, {"enter"}, StepMilliseconds), "exited 1");
+  ExpectConvertedFiles(run.Tree(), "stage1");
+}
+
+// Built beside the program, from the same sources: its console layer plays
+// a system that gives it no console, or one whose console's waits fail.
+const std::string RefusedConsoleExe =
+    fs::path(TREVOK_WINDOWS_EXE).parent_path() / "trevok2tgr_refuse_console.exe";
+const std::string FailingWaitsExe =
+    fs::path(TREVOK_WINDOWS_EXE).parent_path() / "trevok2tgr_fail_console_waits.exe";
+
+class WineDesktopNoConsole : public WineDesktopSuite {};
+
+// Without a console the program says so in a message box and ends with 1
+// once it is dismissed, instead of waiting on a console that fails at once.
+TEST_F(WineDesktopNoConsole, ShowsAMessageBoxAndEnds) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  DesktopRun run(StartForm::Desktop, "", RefusedConsoleExe);
+  ASSERT_NO_FATAL_FAILURE(run.Start());
+  EXPECT_EQ(PressMessageBox(run.Probe(), StartMilliseconds), "Error\nFailure opening the console");
+  EXPECT_EQ(TypeOnConsole(run.Probe(), {}, StepMilliseconds), "exited 1");
+  ExpectProgramFiles(run.Tree(), ExecutableName, {});
+}
+
+// A console whose waits fail ends the run at its first wait, with the status
+// it has, instead of trying again at once for ever.
+TEST_F(WineDesktopNoConsole, AFailingWaitEndsTheRun) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  DesktopRun run(StartForm::Desktop, "", FailingWaitsExe);
+  ASSERT_NO_FATAL_FAILURE(run.Start());
+  EXPECT_EQ(TypeOnConsole(run.Probe(), {}, StartMilliseconds), "exited 1");
+  ExpectProgramFiles(run.Tree(), ExecutableName, {});
+}
 
 }  // namespace

@@ -1,16 +1,25 @@
 // trevok2tgr.exe, built by the windows build, under Wine in a terminal.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <cctype>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "console/text_cells.h"
 #include "console_probe_driver.h"
 #include "console_session.h"
+#include "screen_model.h"
 #include "tests/support/case_name.h"
-#include "wine_server.h"
 #include "tests/support/files.h"
+#include "tests/support/sectioned_source.h"
 #include "tests/support/path_names.h"
+#include "wine_server.h"
 
 namespace {
 
@@ -30,8 +39,8 @@ ProgramKind WindowsProgram() {
   return kind;
 }
 
-// One Wine server for the suite, and the prefix made before the first case.
-class WineConsole : public testing::TestWithParam<Named<ConsoleCase>> {
+// One Wine server for each suite, and the prefix made before the first case.
+class WineSuite : public testing::Test {
  public:
   static void SetUpTestSuite() {
     ServerStarted = StartWineServer(TREVOK_WINE_PREFIX, WindowsProgram().environment, Failure);
@@ -40,17 +49,22 @@ class WineConsole : public testing::TestWithParam<Named<ConsoleCase>> {
     StopWineServer(TREVOK_WINE_PREFIX, WindowsProgram().environment);
   }
 
-  // The names suite shares the server.
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::is_regular_file(TREVOK_WINE)) << TREVOK_WINE << " is missing: install wine64";
+    ASSERT_TRUE(ServerStarted) << Failure;
+  }
+
   static bool ServerStarted;
   static std::string Failure;
 };
 
-bool WineConsole::ServerStarted = false;
-std::string WineConsole::Failure;
+bool WineSuite::ServerStarted = false;
+std::string WineSuite::Failure;
+
+class WineConsole : public WineSuite, public testing::WithParamInterface<Named<ConsoleCase>> {};
 
 TEST_P(WineConsole, ShowsTextAndLeavesFiles) {
-  ASSERT_TRUE(fs::is_regular_file(TREVOK_WINE)) << TREVOK_WINE << " is missing: install wine64";
-  ASSERT_TRUE(ServerStarted) << Failure;
   RunConsoleCase(WindowsProgram(), GetParam());
 }
 
@@ -67,11 +81,7 @@ bool OneCellEachUnit(const std::string& text) {
   return true;
 }
 
-class WineTerminalNames : public testing::TestWithParam<PathName> {
- public:
-  static void SetUpTestSuite() { WineConsole::SetUpTestSuite(); }
-  static void TearDownTestSuite() { WineConsole::TearDownTestSuite(); }
-};
+class WineTerminalNames : public WineSuite, public testing::WithParamInterface<PathName> {};
 
 // Given in the terminal that Wine's console reads, in one write: Wine makes
 // each character key events of its UTF-16 units. (Typed a character at a
@@ -81,7 +91,6 @@ class WineTerminalNames : public testing::TestWithParam<PathName> {
 // unit, so the screen is compared only where that is what a terminal draws
 // too.
 TEST_P(WineTerminalNames, ConvertTheFileNamed) {
-  ASSERT_TRUE(WineConsole::ServerStarted) << WineConsole::Failure;
   const PathName& name = GetParam();
   ProgramRun program(WindowsProgram());
   ASSERT_NO_FATAL_FAILURE(program.Start());
@@ -107,4 +116,227 @@ INSTANTIATE_TEST_SUITE_P(Names, WineTerminalNames, testing::ValuesIn(WindowsPath
                            return std::string(info.param.name);
                          });
 
+// The program directory's folder reached through a drive letter of the
+// prefix's own, as subst or a mapped network drive give one on Windows.
+class MappedDrive {
+ public:
+  static constexpr const char* Letter = "Q:";
+  explicit MappedDrive(const std::string& folder)
+      : link_(std::string(TREVOK_WINE_PREFIX) + "/dosdevices/q:") {
+    fs::remove(link_);
+    fs::create_symlink(folder, link_);
+  }
+  ~MappedDrive() { fs::remove(link_); }
+  MappedDrive(const MappedDrive&) = delete;
+  MappedDrive& operator=(const MappedDrive&) = delete;
+
+ private:
+  std::string link_;
+};
+
+// The probe holding a file open without sharing, in a process of its own,
+// until that process is killed.
+class ProbeHold {
+ public:
+  ~ProbeHold() { Release(); }
+  bool Hold(const std::string& windowsPath) {
+    Launch launch;
+    launch.arguments = {TREVOK_WINE, TREVOK_CONSOLE_PROBE_EXE, "hold", windowsPath};
+    launch.environment = WindowsProgram().environment;
+    return StartInTerminal(launch, run_) && ReadUntil(run_, "held", 60000);
+  }
+  std::string Said() const { return run_.output; }
+  void Release() { FinishRun(run_); }
+
+ private:
+  TerminalRun run_;
+};
+
+std::string Rendered(const std::string& text) {
+  return RenderScreen(OnTerminal(text)).text;
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+// The short (8.3) form of an existing folder, as the probe has Wine make it.
+std::string ShortPath(const std::string& windowsPath) {
+  Launch launch;
+  launch.arguments = {TREVOK_WINE, TREVOK_CONSOLE_PROBE_EXE, "short", windowsPath};
+  launch.environment = WindowsProgram().environment;
+  PipedRun run;
+  return RunWithPipes(launch, "", 60000, run) && run.exitStatus == 0 ? run.output : "";
+}
+
+struct SpellingCase {
+  const char* name;
+  // The program directory as the holder spells it, from the tree's root and
+  // the directory as the program itself spells it.
+  std::string (*spell)(const RunTree& tree, const std::string& programDirectory);
+};
+
+const SpellingCase Spellings[] = {
+    {"AsTheProgramSpellsIt", [](const RunTree&, const std::string& d) { return d; }},
+    {"InAnotherCase", [](const RunTree&, const std::string& d) { return Upper(d); }},
+    {"ByItsShortName", [](const RunTree&, const std::string& d) { return ShortPath(d); }},
+    {"ThroughAMappedDrive",
+     [](const RunTree&, const std::string&) { return std::string(MappedDrive::Letter) + "\\program"; }},
+};
+
+class WineLockSpelling : public WineSuite, public testing::WithParamInterface<Named<SpellingCase>> {};
+
+// The working copy, held by another process under any spelling of the
+// program directory, is the directory's lock: the run says it waits and
+// converts once the holder is gone, and the holder's copy goes with it.
+TEST_P(WineLockSpelling, HeldWorkingCopyMakesTheRunWait) {
+  ProgramRun program(WindowsProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  const MappedDrive drive(program.Tree().root.text());
+  const std::string spelled = GetParam().spell(program.Tree(), WindowsPath(program.Tree().program));
+  ASSERT_FALSE(spelled.empty());
+  if (std::string(GetParam().name) != "AsTheProgramSpellsIt") {
+    EXPECT_NE(spelled, WindowsPath(program.Tree().program)) << "no other spelling";
+  }
+  ProbeHold holder;
+  ASSERT_TRUE(holder.Hold(spelled + "\\temp.bin")) << holder.Said();
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_TRUE(ReadUntil(run, "to finish...", 30000)) << RenderScreen(run.output).text;
+  ReadFor(run, 1000);
+  EXPECT_EQ(RenderScreen(run.output).text, Rendered(Prompt + "stage1.dat" + WaitNoticeText));
+  program.ExpectProgramFiles({"temp.bin"});  // the holder's
+
+  holder.Release();
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(ConsoleText("stage1.dat" + WaitNoticeText, Success));
+  program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
+  program.ExpectConvertedFiles("stage1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, WineLockSpelling, NamedValuesIn(Spellings), CaseName());
+
 }  // namespace
+
+class WineHeldLock : public WineSuite {};
+
+// Ctrl-C at the console ends a run that waits for the lock, at once, and
+// leaves nothing in the program directory but the holder's copy.
+TEST_F(WineHeldLock, CtrlCEndsTheWait) {
+  ProgramRun program(WindowsProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  ProbeHold holder;
+  ASSERT_TRUE(holder.Hold(WindowsPath(program.Tree().program) + "\\temp.bin")) << holder.Said();
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_TRUE(ReadUntil(run, "to finish...", 30000)) << RenderScreen(run.output).text;
+  TypeKeys(run, "\x03", 0);
+  ASSERT_TRUE(WaitForExit(run, 30000)) << "Ctrl-C did not end the wait";
+  program.ExpectProgramFiles({"temp.bin"});
+}
+
+namespace {
+
+// Two sources whose outputs differ in every tile and in their units.
+SectionedSource RaceSource(int width, int height, int units) {
+  return Sectioned(FullHeader(), MapSection(width, height), UnitSection(TranslatableUnits(units, 3)));
+}
+
+// The program started in a terminal of its own by the path given, from the
+// tree's working directory, and at its prompt.
+bool StartAt(const RunTree& tree, const std::string& windowsExecutable, TerminalRun& run) {
+  Launch launch;
+  launch.arguments = {TREVOK_WINE, windowsExecutable};
+  launch.environment = WindowsProgram().environment;
+  launch.workingDirectory = tree.work;
+  return StartInTerminal(launch, run) && ReadUntil(run, "\n>", WindowsProgram().startMilliseconds) &&
+         WaitForRawInput(run, WindowsProgram().stepMilliseconds);
+}
+
+}  // namespace
+
+class WineTwoPaths : public WineSuite {};
+
+// One program directory reached by two paths, its own and a mapped drive's:
+// two runs started by each, converting two sources at once, take turns, and
+// each output is its own source's, byte for byte.
+TEST_F(WineTwoPaths, RunsByEachPathConvertTheirOwnSources) {
+  const RunTree tree;
+  ASSERT_TRUE(CopyExecutable(TREVOK_WINDOWS_EXE, tree.program + "/trevok2tgr.exe"));
+  const MappedDrive drive(tree.root.text());
+  const SectionedSource sources[2] = {RaceSource(128, 200, 900), RaceSource(-90, -100, 1500)};
+  const char* names[2] = {"alpha", "beta"};
+  Bytes tgr[2];
+  Bytes enl[2];
+  const std::string executables[2] = {WindowsPath(tree.program) + "\\trevok2tgr.exe",
+                                      std::string(MappedDrive::Letter) + "\\program\\trevok2tgr.exe"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(WriteFileBytes(tree.work + "/" + names[i] + ".dat", sources[i].bytes));
+    tgr[i] = TgrOf(sources[i]);
+  }
+  constexpr int Rounds = 3;
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (const auto& entry : fs::directory_iterator(tree.program)) {
+      if (entry.path().filename() != "trevok2tgr.exe") fs::remove(entry.path());
+    }
+    TerminalRun runs[2];
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(StartAt(tree, executables[i], runs[i])) << executables[i];
+    // Both paths typed at once, the two Enters back to back.
+    for (int i = 0; i < 2; ++i) Paste(runs[i], names[i] + std::string(".dat"));
+    for (int i = 0; i < 2; ++i) Paste(runs[i], EnterKey);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(ReadUntil(runs[i], PressAnyKey, WindowsProgram().stepMilliseconds))
+          << RenderScreen(runs[i].output).text;
+      const std::string shown = RenderScreen(runs[i].output).text;
+      EXPECT_NE(shown.find(Success), std::string::npos) << shown;
+    }
+    EXPECT_EQ(FilesIn(tree.program), (std::set<std::string>{"alpha.enl", "alpha.tgr", "beta.enl",
+                                                             "beta.tgr", "trevok2tgr.exe"}));
+    for (int i = 0; i < 2; ++i) {
+      // Compared whole: a mixed output would print thousands of bytes.
+      EXPECT_TRUE(ReadFileBytes(tree.program + "/" + names[i] + ".tgr") == tgr[i])
+          << names[i] << ".tgr is not its own source's";
+      if (round == 0) enl[i] = ReadFileBytes(tree.program + "/" + names[i] + ".enl");
+      EXPECT_EQ(enl[i].size(), 8u + 12u * (i == 0 ? 900u : 1500u));
+      EXPECT_TRUE(ReadFileBytes(tree.program + "/" + names[i] + ".enl") == enl[i])
+          << names[i] << ".enl is not its own source's";
+    }
+    for (int i = 0; i < 2; ++i) FinishRun(runs[i]);
+  }
+}
+
+class WineKilledRun : public WineSuite {};
+
+// A run killed while its working copy is in use leaves none behind: the
+// copy goes when its handle closes, however the process ends. The run is
+// stopped as soon as its copy shows, and killed only when the copy still
+// stands; a run that finished first is started again.
+TEST_F(WineKilledRun, LeavesNoWorkingCopy) {
+  const SectionedSource source = FullCapacitySource();
+  constexpr int Attempts = 10;
+  int caught = 0;
+  for (int attempt = 0; attempt < Attempts && caught == 0; ++attempt) {
+    ProgramRun program(WindowsProgram());
+    ASSERT_NO_FATAL_FAILURE(program.Start());
+    ASSERT_TRUE(WriteFileBytes(program.Tree().work + "/full.dat", source.bytes));
+    const fs::path copy = program.Tree().program + "/temp.bin";
+    TerminalRun& run = program.Terminal();
+    program.Type("full.dat");
+    Paste(run, EnterKey);
+    bool stopped = false;
+    for (int look = 0; look < 20000000 && !stopped; ++look) {
+      if (fs::exists(copy)) stopped = kill(run.pid, SIGSTOP) == 0;
+      if (look % 1000 == 0 && HasExited(run)) break;
+    }
+    if (!stopped || !fs::exists(copy)) continue;
+    ++caught;
+    ASSERT_EQ(kill(run.pid, SIGKILL), 0);
+    for (int waited = 0; fs::exists(copy) && waited < 30000; waited += 50) usleep(50 * 1000);
+    EXPECT_FALSE(fs::exists(copy)) << "the killed run left its working copy";
+  }
+  EXPECT_EQ(caught, 1) << "no run was caught with its working copy in use in " << Attempts
+                       << " attempts";
+}

@@ -20,9 +20,10 @@
 extern char** environ;
 #endif
 
-#include "platform/file_system.h"
+#include "conversion/conversion_driver.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
+#include "tests/support/held_lock.h"
 #include "tests/support/program_command.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
@@ -176,9 +177,9 @@ TEST_P(ConcurrentConversionTest, EachRunConvertsItsOwnSource) {
   for (int round = 0; round < Rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     for (const auto& entry : fs::directory_iterator(program_.path())) fs::remove(entry.path());
-    DirectoryLock lock{};
+    HeldDirectoryLock lock;
     if (interleaving.lockHeldAtStart) {
-      ASSERT_TRUE(LockDirectory(AnotherSpellingOf(program_.text()).c_str(), lock));
+      ASSERT_TRUE(lock.Hold(AnotherSpellingOf(program_.text())));
     }
 
     ConversionProcess first;
@@ -190,8 +191,12 @@ TEST_P(ConcurrentConversionTest, EachRunConvertsItsOwnSource) {
       Pause(HeldLockMs);
       EXPECT_FALSE(first.HasEnded());
       EXPECT_FALSE(second.HasEnded());
-      EXPECT_TRUE(FilesIn(program_.path()).empty()) << "a run went on without the lock";
-      UnlockDirectory(lock);
+      std::set<std::string> held;
+#ifdef _WIN32
+      held.insert("temp.bin");  // the test's own, which is the lock
+#endif
+      EXPECT_EQ(FilesIn(program_.path()), held) << "a run went on without the lock";
+      lock.Release();
     }
 
     EXPECT_EQ(first.Wait(), 0);
@@ -210,9 +215,9 @@ TEST_P(ConcurrentConversionTest, EachRunConvertsItsOwnSource) {
 
 INSTANTIATE_TEST_SUITE_P(
     Interleavings, ConcurrentConversionTest,
-    // Without the lock each of the first three mixes the runs under Wine, where
-    // every copy is whole; natively the bounded copy is so quick that only
-    // starting together does.
+    // Without the lock each of the first three once mixed the runs under
+    // Wine, where every copy was whole; with the copies bounded, starting
+    // together is the likeliest to.
     ::testing::Values(Interleaving{"StartedTogether", 0, false},
                       Interleaving{"SecondStartsAfter1Ms", 1, false},
                       Interleaving{"SecondStartsAfter5Ms", 5, false},

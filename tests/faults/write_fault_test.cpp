@@ -1,10 +1,20 @@
-// Outputs that fail while they are written: a file-size limit that the ENL
-// file crosses at each of its bytes, and outputs that are a full device.
+// Outputs that fail while they are written, with earlier outputs in place:
+// a file-size limit that the ENL file crosses at each of its bytes, and a
+// disk that fills during each save. Each output is replaced whole or not at
+// all, and no new file is left. A link to a full device at an output's name
+// is only a name: it is replaced.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <set>
 #include <string>
 
 #include "conversion/conversion_driver.h"
+#include "conversion/records.h"
 #include "tests/faults/child_conversion.h"
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
@@ -21,9 +31,19 @@ class WriteFaultTest : public ::testing::Test {
   const std::string sourcePath_ = sources_ / "stage1.dat";
 };
 
+const Bytes EarlierTgr = {'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 't', 'g', 'r'};
+const Bytes EarlierEnl = {'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'e', 'n', 'l'};
+
+bool PlaceEarlierOutputs(const TemporaryDirectory& program) {
+  return WriteFileBytes(program / "stage1.tgr", EarlierTgr) &&
+         WriteFileBytes(program / "stage1.enl", EarlierEnl);
+}
+
+const std::set<std::string> OutputNames = {"stage1.tgr", "stage1.enl"};
+
 // Unnamed units without tiles: the ENL file is the only file larger than the
 // source, so only its writes meet the limit.
-TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeKeepsWhatWasWritten) {
+TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeLeavesTheEarlierOne) {
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(0, 0), UnitSection(TranslatableUnits(50, 0)));
   ASSERT_TRUE(WriteFileBytes(sourcePath_, source.bytes));
@@ -33,8 +53,7 @@ TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeKeepsWhatWasWritten)
 
   for (std::size_t limit = source.bytes.size(); limit < enl.size(); ++limit) {
     SCOPED_TRACE("file-size limit " + std::to_string(limit));
-    fs::remove(program_ / "stage1.tgr");
-    fs::remove(program_ / "stage1.enl");
+    ASSERT_TRUE(PlaceEarlierOutputs(program_));
 
     const ChildConversion outcome = ConvertInChild(sourcePath_, FileSizeLimit(limit));
 
@@ -42,9 +61,79 @@ TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeKeepsWhatWasWritten)
     EXPECT_FALSE(outcome.converted);
     EXPECT_EQ(outcome.error, EnlSaveFailureText);
     EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), TgrOf(source));
-    EXPECT_EQ(ReadFileBytes(program_ / "stage1.enl"), Bytes(enl.begin(), enl.begin() + limit));
-    EXPECT_FALSE(fs::exists(program_ / "temp.bin"));
+    EXPECT_EQ(ReadFileBytes(program_ / "stage1.enl"), EarlierEnl);
+    EXPECT_EQ(FilesIn(program_.path()), OutputNames) << "a new file or the working copy is left";
   }
+}
+
+// The program directory a disk of its own, of so many 4 KiB pages, mounted
+// in this test's own mount namespace for as long as it lives.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& directory, int pages) : directory_(directory) {
+    const std::string options = "size=" + std::to_string(pages * 4096) + ",mode=0755";
+    mounted_ = mount("trevok-test", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                     options.c_str()) == 0;
+    why_ = mounted_ ? "" : std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(directory_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string directory_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// The suite's mount namespace, made once, so that its disks are its own;
+// needs root, as CI has.
+bool OwnMountNamespace(std::string& why) {
+  static const bool made =
+      unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  if (!made) why = std::string("no mount namespace of its own: ") + std::strerror(errno);
+  return made;
+}
+
+// The disk fills at every point of the conversion in turn, from before the
+// working copy to after both outputs: whichever save meets the full disk
+// fails with its text, and leaves the earlier output whole.
+TEST_F(WriteFaultTest, DiskFillingDuringEachSaveLeavesTheEarlierOutputs) {
+  // A map of 32768 tiles and 2000 unnamed units: a 53 KB source, a 33 KB TGR
+  // and a 24 KB ENL, so that the disk can fill within each save.
+  const SectionedSource source =
+      Sectioned(EmptyHeader(), MapSection(128, 256), UnitSection(TranslatableUnits(2000, 0)));
+  ASSERT_TRUE(WriteFileBytes(sourcePath_, source.bytes));
+  ASSERT_TRUE(ConvertFile(sourcePath_.c_str())) << ConversionError;
+  const Bytes tgr = ReadFileBytes(program_ / "stage1.tgr");
+  const Bytes enl = ReadFileBytes(program_ / "stage1.enl");
+  std::string why;
+  ASSERT_TRUE(OwnMountNamespace(why)) << why;
+
+  std::set<std::string> outcomes;
+  for (int pages = 2; pages <= 40; ++pages) {
+    SCOPED_TRACE(std::to_string(pages) + " pages");
+    const SmallDisk disk(program_.text(), pages);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.why();
+    ASSERT_TRUE(PlaceEarlierOutputs(program_));
+
+    const bool converted = ConvertFile(sourcePath_.c_str());
+
+    const std::string failure = converted ? "" : ConversionError;
+    outcomes.insert(converted ? "converted" : failure);
+    EXPECT_EQ(FilesIn(program_.path()), OutputNames) << "a new file or the working copy is left";
+    const bool tgrSaved = converted || failure == EnlSaveFailureText;
+    EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), tgrSaved ? tgr : EarlierTgr);
+    EXPECT_EQ(ReadFileBytes(program_ / "stage1.enl"), converted ? enl : EarlierEnl);
+  }
+  EXPECT_EQ(outcomes, (std::set<std::string>{CopyFailureText(sourcePath_), TgrSaveFailureText,
+                                             EnlSaveFailureText, "converted"}))
+      << "the disk did not fill within each stage that writes";
 }
 
 // A working copy that cannot be written whole is no copy: it is removed and
@@ -67,34 +156,32 @@ TEST_F(WriteFaultTest, WorkingCopyCutByTheLimitFailsTheCopyAndIsRemoved) {
 
 struct FullDeviceCase {
   const char* name;
-  const char* fullOutput;  // the output that is the full device
-  const char* failure;
+  const char* linkedOutput;  // the output whose name is a link to the full device
   SectionedSource source;
+  std::size_t units;
 };
 
 class FullDeviceTest : public WriteFaultTest,
                        public ::testing::WithParamInterface<Named<FullDeviceCase>> {};
 
-// The device takes the output's open but none of its bytes.
-TEST_P(FullDeviceTest, OutputOnAFullDeviceFailsItsSave) {
-  const FullDeviceCase& fault = GetParam();
-  const bool tgrFails = std::string(fault.fullOutput) == "stage1.tgr";
-  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-  ASSERT_TRUE(WriteFileBytes(sourcePath_, fault.source.bytes));
-  if (tgrFails) {
-    ASSERT_TRUE(WriteFileBytes(program_ / "stage1.enl", earlier));
-  }
-  fs::create_symlink("/dev/full", program_ / fault.fullOutput);
+// The link is replaced by the output, whole; the device is never opened.
+TEST_P(FullDeviceTest, LinkToAFullDeviceAtAnOutputIsReplaced) {
+  const FullDeviceCase& c = GetParam();
+  ASSERT_TRUE(WriteFileBytes(sourcePath_, c.source.bytes));
+  ASSERT_TRUE(PlaceEarlierOutputs(program_));
+  const fs::path linked = program_ / c.linkedOutput;
+  fs::remove(linked);
+  fs::create_symlink("/dev/full", linked);
 
-  EXPECT_FALSE(ConvertFile(sourcePath_.c_str()));
+  EXPECT_TRUE(ConvertFile(sourcePath_.c_str())) << ConversionError;
 
-  EXPECT_STREQ(ConversionError, fault.failure);
-  EXPECT_FALSE(fs::exists(program_ / "temp.bin"));
-  if (tgrFails) {
-    EXPECT_EQ(ReadFileBytes(program_ / "stage1.enl"), earlier) << "the ENL file was opened";
-  } else {
-    EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), TgrOf(fault.source));
-  }
+  EXPECT_EQ(FilesIn(program_.path()), OutputNames);
+  EXPECT_FALSE(fs::is_symlink(linked));
+  EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), TgrOf(c.source));
+  EXPECT_EQ(ReadFileBytes(program_ / "stage1.enl").size(), 8 + 12 * c.units);
+  struct stat device;
+  ASSERT_EQ(stat("/dev/full", &device), 0);
+  EXPECT_TRUE(S_ISCHR(device.st_mode));
 }
 
 SectionedSource SmallSource() {
@@ -104,12 +191,10 @@ SectionedSource SmallSource() {
 INSTANTIATE_TEST_SUITE_P(
     Outputs, FullDeviceTest,
     ::testing::Values(
-        FullDeviceCase{"SmallTgr", "stage1.tgr", TgrSaveFailureText, SmallSource()},
-        FullDeviceCase{"SmallEnl", "stage1.enl", EnlSaveFailureText, SmallSource()},
-        FullDeviceCase{"FullCapacityTgr", "stage1.tgr", TgrSaveFailureText,
-                       FullCapacitySource()},
-        FullDeviceCase{"FullCapacityEnl", "stage1.enl", EnlSaveFailureText,
-                       FullCapacitySource()}),
+        FullDeviceCase{"SmallTgr", "stage1.tgr", SmallSource(), 3},
+        FullDeviceCase{"SmallEnl", "stage1.enl", SmallSource(), 3},
+        FullDeviceCase{"FullCapacityTgr", "stage1.tgr", FullCapacitySource(), UnitCapacity},
+        FullDeviceCase{"FullCapacityEnl", "stage1.enl", FullCapacitySource(), UnitCapacity}),
     CaseName());
 
 }  // namespace

@@ -15,9 +15,11 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/posix/terminal/key_event_input.h"
 #include "platform/posix/terminal/terminal_type.h"
+#include "tests/support/program_command.h"
 #include "tests/support/same_modes.h"
 #include "tests/support/signal_name.h"
 
@@ -262,9 +264,17 @@ TEST_P(FatalSignal, RestoresTheTerminalThenDiesOfTheSignal) {
   EXPECT_NE(ReadUntil(PasteOff), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
-                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT,
-                                         SIGPIPE, SIGBUS),
+// Under an emulator a SIGSEGV or SIGBUS sent by another process may be taken
+// by the emulator itself, which uses them for its own faults and cannot hold
+// them off while it runs the program (once in some forty runs under
+// qemu-aarch64-static): those two are sent to the program natively only.
+std::vector<int> FatalSignalsSent() {
+  std::vector<int> signals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT, SIGPIPE};
+  if (!ProgramIsEmulated) signals.insert(signals.end(), {SIGSEGV, SIGBUS});
+  return signals;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, testing::ValuesIn(FatalSignalsSent()),
                          SignalName());
 
 // A terminal that takes no output: its output suspended (as by a stalled

@@ -8,17 +8,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/posix/fatal_signals.h"
 
 namespace {
 
 constexpr char BracketedPasteOn[] = "\x1b[?2004h";
 constexpr char BracketedPasteOff[] = "\x1b[?2004l";
-
-// Signals whose default action ends the process: the terminal is restored first.
-constexpr int FatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
-                                SIGBUS,  SIGFPE,  SIGSEGV, SIGPIPE, SIGALRM, SIGTERM,
-                                SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS};
-constexpr int FatalSignalCount = sizeof FatalSignals / sizeof FatalSignals[0];
 
 // Everything the terminal's hold changes, and what puts it back.
 struct TerminalState {
@@ -31,8 +26,6 @@ struct TerminalState {
   termios rawModes{};
   bool sendsPasteSwitch = false;
   // Never seen by a handler: only HoldTerminal and ReleaseTerminal use these.
-  struct sigaction fatalActionsBefore[FatalSignalCount];
-  bool fatalActionInstalled[FatalSignalCount];
   struct sigaction stopActionBefore;
   struct sigaction continueActionBefore;
   bool exitHandlerRegistered = false;
@@ -72,11 +65,9 @@ void ApplyOwnModes() {
   WriteSequence(BracketedPasteOff, sizeof BracketedPasteOff - 1);
 }
 
-// Restores the terminal, then dies of the signal by its default action
-// (the action was reset on entry and the signal is not blocked).
-void OnFatalSignal(int signalNumber) {
+// A fatal signal's first duty: the terminal as it was, before the process dies.
+void RestoreOnFatalSignal() {
   if (Terminal.held) ApplyOwnModes();
-  raise(signalNumber);
 }
 
 void OnStopSignal(int);
@@ -116,17 +107,8 @@ void OnContinueSignal(int) {
 }
 
 void InstallSignalActions() {
-  for (int i = 0; i < FatalSignalCount; ++i) {
-    Terminal.fatalActionInstalled[i] = false;
-    if (sigaction(FatalSignals[i], nullptr, &Terminal.fatalActionsBefore[i]) != 0) continue;
-    // A signal the program was started to ignore stays ignored.
-    if (Terminal.fatalActionsBefore[i].sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = OnFatalSignal;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    Terminal.fatalActionInstalled[i] = sigaction(FatalSignals[i], &action, nullptr) == 0;
-  }
+  SetFatalSignalDuty(RestoreTerminalDuty, RestoreOnFatalSignal);
+  CatchFatalSignals();
   sigaction(SIGTSTP, nullptr, &Terminal.stopActionBefore);
   sigaction(SIGCONT, nullptr, &Terminal.continueActionBefore);
   if (Terminal.stopActionBefore.sa_handler != SIG_IGN) InstallStopAction();
@@ -136,13 +118,9 @@ void InstallSignalActions() {
   sigaction(SIGCONT, &action, nullptr);
 }
 
+// The fatal signals stay caught: a conversion's files may still need them.
 void RestoreSignalActions() {
-  for (int i = 0; i < FatalSignalCount; ++i) {
-    if (Terminal.fatalActionInstalled[i]) {
-      sigaction(FatalSignals[i], &Terminal.fatalActionsBefore[i], nullptr);
-    }
-    Terminal.fatalActionInstalled[i] = false;
-  }
+  SetFatalSignalDuty(RestoreTerminalDuty, nullptr);
   sigaction(SIGTSTP, &Terminal.stopActionBefore, nullptr);
   sigaction(SIGCONT, &Terminal.continueActionBefore, nullptr);
 }

@@ -7,5 +7,6 @@
 // False, changing nothing, when the descriptor is not a terminal. The paste
 // switch is sent only to a terminal that takes escape sequences.
 bool HoldTerminal(int descriptor, bool takesEscapeSequences);
-// Restores the modes the terminal had and the signal actions there were.
+// Restores the modes the terminal had and the stop and continue actions there
+// were; the fatal signals stay caught, without the terminal's duty.
 void ReleaseTerminal();
