@@ -501,6 +501,8 @@ std::string SourceOfFullUnits(const TemporaryDirectory& sources, std::size_t uni
     directory += inElement % 100 == 99 ? std::string("/") : letter;
   }
   while (PathLength(directory.c_str()) + rest < units) directory += 'd';
+  // A separator last would make two in a row, which the full path folds into one.
+  if (directory.back() == '/') directory.back() = 'd';
   fs::create_directories(fs::u8path(directory));
   const std::string path = directory + "/stage1.dat";
   EXPECT_TRUE(WriteFileBytes(path, ValidSource(1, 1, {})));
