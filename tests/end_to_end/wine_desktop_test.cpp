@@ -253,6 +253,7 @@ TEST_P(WineDesktopNames, ConvertTheFileNamedWhereverTheProgramLies) {
     ASSERT_TRUE(ConsoleShows(probe, outcome, StepMilliseconds, shown))
         << "expected the console to show:\n" << outcome << "\nit shows:\n" << shown.text;
   }
+  ASSERT_EQ(TypeOnConsole(probe, {}, HoldMilliseconds), "running");
   EXPECT_EQ(TypeOnConsole(probe, {"shift"}, StepMilliseconds), "exited 1");
   const std::string base = BaseNameOf(name.fileName);
   EXPECT_EQ(FilesIn(run.ProgramFolder()),
