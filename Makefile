@@ -13,7 +13,7 @@ run:
 	@cmake/ensure-packages run
 	cmake --preset native
 	cmake --build --preset native --target trevok2tgr
-	@# The converter exits with status 1 on every path, success included.
+	@# Asked for its path at the prompt, the converter exits with status 1, success included.
 	./build/native/trevok2tgr || [ $$? -eq 1 ]
 
 test: packages

@@ -19,6 +19,7 @@ char FullSourcePath[PathBufferSize];
 char BaseName[PathBufferSize];
 char OutputPath[PathBufferSize];
 char ConversionError[ConversionErrorSize];
+char CopyFailureReason[CopyFailureReasonSize];
 
 namespace {
 
@@ -57,9 +58,37 @@ bool FormatPath(char (&path)[PathBufferSize], const char* directory, const char*
   return length >= 0 && length < PathBufferSize && FitsAsPath(path);
 }
 
+const char* ReasonText(CopyFailure failure) {
+  switch (failure) {
+    case CopyFailure::PathTooLong:
+      return PathTooLongReason;
+    case CopyFailure::NoFile:
+      return NoFileReason;
+    case CopyFailure::Folder:
+      return FolderReason;
+    case CopyFailure::NotRegularFile:
+      return NotRegularFileReason;
+    case CopyFailure::NotReadable:
+      return NotReadableReason;
+    case CopyFailure::CopyNotMade:
+      return DirectoryNotWritableFormat;
+    case CopyFailure::Other:
+      break;
+  }
+  return NotCopiedReason;
+}
+
 // The copy's failure text, cut where it does not fit between two characters,
-// never inside one.
-void FormatCopyFailure(const char* typedPath) {
+// never inside one, and why it failed.
+void FormatCopyFailure(const char* typedPath, CopyFailure failure) {
+  if (typedPath[0] == '\0') {
+    CopyText(NoPathReason, CopyFailureReason);
+  } else if (failure == CopyFailure::CopyNotMade) {
+    std::snprintf(CopyFailureReason, sizeof CopyFailureReason, DirectoryNotWritableFormat,
+                  ProgramDirectory);
+  } else {
+    CopyText(ReasonText(failure), CopyFailureReason);
+  }
   // The typed path is an argument, never the format: it may hold '%'.
   char whole[sizeof CopyFailureFormat + PathBufferSize];
   const int length = std::snprintf(whole, sizeof whole, CopyFailureFormat, typedPath);
@@ -122,14 +151,21 @@ bool ConvertFile(const char* typedPath) {
   char temporaryPath[PathBufferSize];
   char newOutputPath[PathBufferSize];
   WorkingCopy copy;
+  CopyFailureReason[0] = '\0';
   // The full path, then the working copy, which waits for any conversion in
   // the directory before: a failure of either is the copy's. Nothing past
   // what the reader can read is copied.
-  if (!TakeFullPath(typedPath, FullSourcePath) ||
-      !FormatConversionPaths(temporaryPath, newOutputPath) ||
-      !MakeWorkingCopy(typedPath, ProgramDirectory, temporaryPath, LongestSourceSize,
+  if (!TakeFullPath(typedPath, FullSourcePath)) {
+    FormatCopyFailure(typedPath, CopyFailure::PathTooLong);
+    return false;
+  }
+  if (!FormatConversionPaths(temporaryPath, newOutputPath)) {
+    FormatCopyFailure(typedPath, CopyFailure::CopyNotMade);
+    return false;
+  }
+  if (!MakeWorkingCopy(typedPath, ProgramDirectory, temporaryPath, LongestSourceSize,
                        ConversionWaitNotice, copy)) {
-    FormatCopyFailure(typedPath);
+    FormatCopyFailure(typedPath, copy.failure);
     return false;
   }
   CutBaseName(FullSourcePath, BaseName);

@@ -21,6 +21,20 @@ constexpr char TgrSaveFailureText[] = "Failure saving TGR file";
 constexpr char EntityTableFailureText[] = "Failure building ENL file";
 constexpr char EnlSaveFailureText[] = "Failure saving ENL file";
 
+// Why the copy failed, said on a line after its text: the first of these
+// that holds. The directory's is a format, ProgramDirectory filling its %s.
+constexpr char NoPathReason[] = "No path was given.";
+constexpr char PathTooLongReason[] = "The path is too long.";
+constexpr char NoFileReason[] = "There is no file at that path.";
+constexpr char FolderReason[] = "That is a folder, not a file.";
+constexpr char NotRegularFileReason[] = "That is not a regular file.";
+constexpr char NotReadableReason[] = "The file cannot be read (permission denied).";
+constexpr char DirectoryNotWritableFormat[] = "The program's folder cannot be written: %s";
+constexpr char NotCopiedReason[] = "The file could not be copied.";
+// Room for the longest: the directory's, with a program directory as long
+// as a path can be.
+constexpr int CopyFailureReasonSize = sizeof DirectoryNotWritableFormat + PathBufferSize;
+
 // The directory of the running executable, without a trailing separator.
 // Set once at start-up, before the first conversion.
 extern const char* ProgramDirectory;
@@ -33,6 +47,8 @@ extern char BaseName[PathBufferSize];
 extern char OutputPath[PathBufferSize];
 // The failure text of the last failed conversion; untouched by a success.
 extern char ConversionError[ConversionErrorSize];
+// With a copy's failure text, why it failed; empty after any other failure.
+extern char CopyFailureReason[CopyFailureReasonSize];
 
 // True when both outputs were written in full; otherwise false with the reason
 // in ConversionError.

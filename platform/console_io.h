@@ -62,9 +62,10 @@ inline InputRecord KeyDownEvent(char character, uint16_t virtualKey) {
 
 constexpr int InfiniteWait = -1;
 
-// The program's one exit status, on every way out: also when the console or
-// terminal it reads goes away, or a wait on it fails.
-constexpr int ProgramExitStatus = 1;
+// The exit status that the run has earned so far, which every way out takes:
+// also the platform's own, when the console or terminal it reads goes away
+// or a wait on it fails. 1 until every file given has converted.
+extern int ProgramExitStatus;
 
 // A queue of input events. waitForEvent returns true when at least one event
 // is queued, within timeoutMilliseconds or, for InfiniteWait, without limit;

@@ -26,6 +26,18 @@ struct FileIdentity {
   uint8_t number[16];
 };
 
+// Why a working copy could not be made, as MakeWorkingCopy found it: the
+// source looked at first, then the program's directory.
+enum class CopyFailure {
+  PathTooLong,     // a name in the path is longer than the system takes
+  NoFile,          // nothing at the path, or a folder on the way is missing
+  Folder,
+  NotRegularFile,  // a device, FIFO, socket or pipe
+  NotReadable,     // permission denied
+  CopyNotMade,     // the working copy cannot be made in the directory
+  Other,
+};
+
 // The working copy of a source, open from the copy to its removal, and the
 // program directory's lock, held as long. Each conversion in a directory
 // makes its copy under one name there, so they take turns.
@@ -36,6 +48,7 @@ struct WorkingCopy {
   // the lock, open without sharing.
   std::intptr_t lock;
   FileIdentity source;  // of the file copied, taken through the handle it was read by
+  CopyFailure failure;  // set when MakeWorkingCopy fails
 };
 
 // Called once when a copy must wait for another conversion in its directory.
@@ -44,9 +57,10 @@ using WaitNotice = void (*)();
 // Copies the file at from (a regular file only) to a new working copy at to
 // in directory, once no other conversion holds the directory, calling
 // notice (unless null) when it must wait. Copies no more than maxBytes of
-// it. Fails, changing nothing, when to is the source itself. On POSIX a
-// fatal signal removes the copy, as it removes a new output (SaveOutput);
-// on Windows it goes however the process ends.
+// it. Fails, changing nothing and with copy.failure set, when it cannot and
+// when to is the source itself. On POSIX a fatal signal removes the copy, as
+// it removes a new output (SaveOutput); on Windows it goes however the
+// process ends.
 bool MakeWorkingCopy(const char* from, const char* directory, const char* to,
                      std::size_t maxBytes, WaitNotice notice, WorkingCopy& copy);
 // Reads the copy from its start into bytes until capacity bytes are read or

@@ -13,6 +13,8 @@
 #include "platform/posix/terminal/terminal_modes.h"
 #include "platform/posix/terminal/terminal_type.h"
 
+int ProgramExitStatus = 1;
+
 namespace {
 
 KeyEventInput ConsoleInput;

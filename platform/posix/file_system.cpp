@@ -98,15 +98,42 @@ bool CopyContent(int source, int destination, std::size_t maxBytes) {
   return true;
 }
 
+// What a file that is not a regular one is.
+CopyFailure KindFailure(mode_t mode) {
+  return S_ISDIR(mode) ? CopyFailure::Folder : CopyFailure::NotRegularFile;
+}
+
+// Why a source would not open: what stands at its path, where that can be
+// seen, else what the open said.
+CopyFailure OpenFailure(const char* path, int openError) {
+  struct stat status;
+  if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) return KindFailure(status.st_mode);
+  switch (openError) {
+    case ENAMETOOLONG:
+      return CopyFailure::PathTooLong;
+    case ENOENT:
+    case ENOTDIR:
+      return CopyFailure::NoFile;
+    case EACCES:
+    case EPERM:
+      return CopyFailure::NotReadable;
+    default:
+      return CopyFailure::Other;
+  }
+}
+
 // Only a regular file is copied: a directory, FIFO or device could block or never end.
-int OpenRegularFile(const char* path, struct stat& status) {
+int OpenRegularFile(const char* path, struct stat& status, CopyFailure& failure) {
   const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (file < 0) return -1;
-  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(file);
+  if (file < 0) {
+    failure = OpenFailure(path, errno);
     return -1;
   }
-  return file;
+  const bool looked = fstat(file, &status) == 0;
+  if (looked && S_ISREG(status.st_mode)) return file;
+  failure = looked ? KindFailure(status.st_mode) : CopyFailure::Other;
+  close(file);
+  return -1;
 }
 
 FileIdentity IdentityOf(const struct stat& status) {
@@ -240,7 +267,7 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t, std::size_t capa
 bool MakeWorkingCopy(const char* from, const char* directory, const char* to,
                      std::size_t maxBytes, WaitNotice notice, WorkingCopy& copy) {
   struct stat sourceStatus;
-  const int source = OpenRegularFile(from, sourceStatus);
+  const int source = OpenRegularFile(from, sourceStatus, copy.failure);
   if (source < 0) return false;
   copy.source = IdentityOf(sourceStatus);
   copy.lock = LockDirectory(directory, notice);
@@ -249,9 +276,12 @@ bool MakeWorkingCopy(const char* from, const char* directory, const char* to,
   // which its mode does not stop.
   const int destination =
       CreateFreshFile(to, O_RDWR, S_IRUSR | S_IWUSR, copy.source, MadeWorkingCopy);
+  // The source at the copy's own name is no fault of the directory.
+  const bool directoryRefused = destination < 0 && !NamesFile(to, copy.source, false);
   const bool copied = destination >= 0 && CopyContent(source, destination, maxBytes);
   close(source);
   if (!copied) {
+    copy.failure = directoryRefused ? CopyFailure::CopyNotMade : CopyFailure::Other;
     // A partial copy is no copy.
     if (destination >= 0) {
       close(destination);

@@ -1,6 +1,6 @@
 #include "console/console_flow.h"
 
-// The command line is not read: the program always prompts for its path.
-int main() {
-  return RunProgram();
+// The words after the program's own name, as they came: a name is bytes.
+int main(int argc, char** argv) {
+  return RunProgram(argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv);
 }

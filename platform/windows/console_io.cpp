@@ -10,6 +10,8 @@
 #include "platform/windows/console_keys.h"
 #include "platform/windows/wide_text.h"
 
+int ProgramExitStatus = 1;
+
 namespace {
 
 // Builds for the tests only: Wine always gives a console, and its waits never

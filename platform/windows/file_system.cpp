@@ -55,13 +55,40 @@ bool NamesFile(const wchar_t* path, const FileIdentity& identity) {
   return same;
 }
 
+// Why a source would not open. A folder is refused as access denied, as an
+// unreadable file is: what stands at the path tells them apart.
+CopyFailure OpenFailure(const wchar_t* path, DWORD error) {
+  switch (error) {
+    case ERROR_FILENAME_EXCED_RANGE:
+      return CopyFailure::PathTooLong;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return CopyFailure::NoFile;
+    case ERROR_ACCESS_DENIED: {
+      const DWORD attributes = GetFileAttributesW(path);
+      return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                 ? CopyFailure::Folder
+                 : CopyFailure::NotReadable;
+    }
+    default:
+      return CopyFailure::Other;
+  }
+}
+
 // Only a file on a disk is copied: a device or pipe could block or never end.
-HANDLE OpenSource(const wchar_t* path) {
+HANDLE OpenSource(const wchar_t* path, CopyFailure& failure) {
   const HANDLE file =
       CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+  if (file == INVALID_HANDLE_VALUE) {
+    failure = OpenFailure(path, GetLastError());
+  } else if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
+    failure = CopyFailure::NotRegularFile;
     return INVALID_HANDLE_VALUE;
   }
   return file;
@@ -177,14 +204,20 @@ bool MakeWorkingCopy(const char* from, const char*, const char* to, std::size_t 
                      WaitNotice notice, WorkingCopy& copy) {
   WidePath& sourcePath = FirstPath;
   WidePath& copyPath = SecondPath;
+  copy.failure = CopyFailure::PathTooLong;
   if (!WidenPath(from, sourcePath) || !WidenPath(to, copyPath)) return false;
-  const HANDLE source = OpenSource(sourcePath.text);
+  const HANDLE source = OpenSource(sourcePath.text, copy.failure);
   if (source == INVALID_HANDLE_VALUE) return false;
   HANDLE file = INVALID_HANDLE_VALUE;
-  if (IdentityOf(source, copy.source)) file = OpenWorkingCopy(copyPath.text, copy.source, notice);
+  const bool identified = IdentityOf(source, copy.source);
+  if (identified) file = OpenWorkingCopy(copyPath.text, copy.source, notice);
+  // The source at the copy's own name is no fault of the directory.
+  const bool directoryRefused =
+      identified && file == INVALID_HANDLE_VALUE && !NamesFile(copyPath.text, copy.source);
   const bool copied = file != INVALID_HANDLE_VALUE && CopyContent(source, file, maxBytes);
   CloseHandle(source);
   if (!copied) {
+    copy.failure = directoryRefused ? CopyFailure::CopyNotMade : CopyFailure::Other;
     // A partial copy is no copy; closing it deletes it.
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     return false;

@@ -76,3 +76,9 @@ void ShowStartupFailure(const char* text, const char* caption) {
     MessageBoxW(nullptr, FirstText.text, SecondText.text, MB_OK);
   }
 }
+
+const char* const SystemHelpOption = "/?";
+
+bool WriteCommandLineAnswer(const char*, bool) {
+  return false;
+}

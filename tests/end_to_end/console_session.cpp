@@ -46,6 +46,10 @@ std::string WithoutPasteSwitch(std::string bytes) {
 
 }  // namespace
 
+std::string SavedOutcome(const std::string& baseName, const std::string& shownDirectory) {
+  return Success + "\nSaved " + baseName + ".tgr and " + baseName + ".enl in " + shownDirectory;
+}
+
 std::string ConsoleText(const std::string& echo, const std::string& outcome) {
   return Prompt + echo + "\n" + outcome + "\n" + "\n\n" + PressAnyKey + "\n";
 }
@@ -146,36 +150,47 @@ void ProgramRun::ExpectConvertedFiles(const std::string& baseName) {
   ::ExpectConvertedFiles(tree_, baseName);
 }
 
+std::string ProgramRun::Saved(const std::string& baseName) const {
+  return SavedOutcome(baseName, kind_.shownPath(tree_.program));
+}
+
 std::string ProgramRun::Shown() {
   return kind_.exactBytes ? testing::PrintToString(run_.output) : RenderScreen(run_.output).text;
 }
 
 std::vector<ConsoleCase> ConsoleCases() {
   return {
-      {"Converts", {}, "stage1.dat" + EnterKey, "stage1.dat", Success,
+      {"Converts", "stage1.dat" + EnterKey, "stage1.dat", Success,
        {"stage1.enl", "stage1.tgr"}},
       {"BackspaceAndQuotes",
-       {},
        BackspaceKey + "\"maps dir/stagx" + BackspaceKey + "e 2.dat\"" + EnterKey,
        "maps dir/stagx\b \be 2.dat",
        Success,
        {"stage 2.enl", "stage 2.tgr"}},
-      {"MissingFile", {}, "nothere.dat" + EnterKey, "nothere.dat",
-       FailurePrefix + CopyFailureText("nothere.dat"), {}},
-      {"CorruptedFile", {}, "broken.dat" + EnterKey, "broken.dat",
+      {"MissingFile", "nothere.dat" + EnterKey, "nothere.dat",
+       FailurePrefix + CopyFailureText("nothere.dat") + "\nThere is no file at that path.", {}},
+      {"Folder", "maps dir" + EnterKey, "maps dir",
+       FailurePrefix + CopyFailureText("maps dir") + "\nThat is a folder, not a file.", {}},
+      {"CorruptedFile", "broken.dat" + EnterKey, "broken.dat",
        FailurePrefix + HeaderFailureText, {}},
-      {"EmptyLine", {}, EnterKey, "", FailurePrefix + CopyFailureText(""), {}},
-      {"CommandLineIgnored", {"stage1.dat"}, "nothere.dat" + EnterKey, "nothere.dat",
-       FailurePrefix + CopyFailureText("nothere.dat"), {}},
+      {"EmptyLine", EnterKey, "", FailurePrefix + CopyFailureText("") + "\nNo path was given.",
+       {}},
   };
+}
+
+std::string CaseOutcome(const ConsoleCase& c, const std::string& shownDirectory) {
+  if (c.outcome != Success) return c.outcome;
+  const std::string& first = c.outputs[0];
+  return SavedOutcome(first.substr(0, first.rfind('.')), shownDirectory);
 }
 
 void RunConsoleCase(const ProgramKind& kind, const ConsoleCase& c) {
   ProgramRun program(kind);
-  ASSERT_NO_FATAL_FAILURE(program.Start(c.arguments));
+  ASSERT_NO_FATAL_FAILURE(program.Start());
   program.Type(c.keys);
   ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
-  program.ExpectConsole(ConsoleText(c.echo, c.outcome));
+  program.ExpectConsole(
+      ConsoleText(c.echo, CaseOutcome(c, kind.shownPath(program.Tree().program))));
   ExpectCaseFiles(program.Tree(), kind.executableName, c);
 }
 

@@ -30,6 +30,10 @@ extern const std::string ExpectedEnl;
 // the outcome shows, well past that.
 constexpr int FinalKeyPauseMilliseconds = 1000;
 
+// A success's outcome: its text and the line that says where the outputs
+// went, in the program directory as the program names it.
+std::string SavedOutcome(const std::string& baseName, const std::string& shownDirectory);
+
 // What the program writes around the echo of the path, with "\n" for newlines.
 std::string ConsoleText(const std::string& echo, const std::string& outcome);
 // The same text as a terminal's output processing passes it on: CR LF for each newline.
@@ -41,6 +45,9 @@ struct ProgramKind {
   std::string executableName;       // its copy in the program directory
   std::vector<std::string> runner;  // what starts it, before its path
   std::vector<std::string> environment;
+  // How the program names a file or folder of the tree: as it is natively,
+  // on drive Z: under Wine.
+  std::string (*shownPath)(const std::string& path);
   std::string missingHint;  // how to get the executable when it is not there
   int keyPauseMilliseconds;
   int startMilliseconds;
@@ -73,6 +80,8 @@ class ProgramRun {
   // The program directory holds the executable and exactly these files.
   void ExpectProgramFiles(std::vector<std::string> names);
   void ExpectConvertedFiles(const std::string& baseName);
+  // The outcome of a success whose outputs are named baseName.
+  std::string Saved(const std::string& baseName) const;
 
   TerminalRun& Terminal() { return run_; }
   const RunTree& Tree() const { return tree_; }
@@ -87,15 +96,16 @@ class ProgramRun {
 
 struct ConsoleCase {
   const char* name;
-  std::vector<std::string> arguments;  // on the command line, never read
   std::string keys;
   std::string echo;
-  std::string outcome;
+  std::string outcome;               // Success stands for the success of the first output
   std::vector<std::string> outputs;  // in the program directory, besides the executable
 };
 
-// Alike for both builds: success, failures, the empty line, editing, the command line.
+// Alike for both builds: success, failures, the empty line, editing.
 std::vector<ConsoleCase> ConsoleCases();
+// A case's outcome, with the program directory as the program names it.
+std::string CaseOutcome(const ConsoleCase& c, const std::string& shownDirectory);
 void RunConsoleCase(const ProgramKind& kind, const ConsoleCase& c);
 // What a finished case leaves: its outputs beside the executable, the source unchanged.
 void ExpectCaseFiles(const RunTree& tree, const std::string& executableName, const ConsoleCase& c);

@@ -83,9 +83,9 @@ TEST_P(NativeNames, ConvertTheFileNamedAndEchoIt) {
   TerminalRun& run = program.Terminal();
   ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(run));
 
-  const std::string expected = ConsoleText(EchoText(path), Success);
-  program.ExpectConsole(expected);
   const std::string base = BaseNameOf(name.fileName);
+  const std::string expected = ConsoleText(EchoText(path), program.Saved(EchoText(base)));
+  program.ExpectConsole(expected);
   program.ExpectProgramFiles({base + ".enl", base + ".tgr"});
   program.ExpectConvertedFiles(base);
   // The bytes are the same in every form; tmux reads them once a name.
@@ -124,7 +124,7 @@ TEST_P(NativeClusterErase, ThenTheRestTypedConvertsTheRightFile) {
   const std::string base = BaseNameOf(fileName);
   program.ExpectProgramFiles({base + ".enl", base + ".tgr"});
   program.ExpectConvertedFiles(base);
-  ExpectScreen(run.output, "\x1b]0;" + Title + "\a" + ConsoleText(path, Success));
+  ExpectScreen(run.output, "\x1b]0;" + Title + "\a" + ConsoleText(path, program.Saved(base)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,7 +164,8 @@ TEST(NativeWrappedEcho, IsErasedCellForCellOverTheRowsEnd) {
   program.Type(EnterKey);
   ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(run));
   program.ExpectProgramFiles({"stage.enl", "stage.tgr"});
-  ExpectScreen(run.output, "\x1b]0;" + Title + "\a" + ConsoleText(path, Success));
+  ExpectScreen(run.output,
+               "\x1b]0;" + Title + "\a" + ConsoleText(path, program.Saved("stage")));
 }
 
 }  // namespace

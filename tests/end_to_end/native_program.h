@@ -17,6 +17,7 @@ inline ProgramKind NativeProgram() {
   kind.executable = TREVOK_NATIVE_EXE;
   kind.executableName = "trevok2tgr";
   kind.runner = RunnerWords();
+  kind.shownPath = [](const std::string& path) { return path; };
   // Each typed key must be read before the next comes, or keys would run
   // together into one burst; an emulated program takes longer to read one.
   kind.keyPauseMilliseconds = ProgramIsEmulated ? 80 : 20;

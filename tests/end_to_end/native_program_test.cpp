@@ -48,7 +48,7 @@ TEST(NativeTerminal, PastedQuotedPathIsConverted) {
   ReadFor(program.Terminal(), 300);
   program.Type(EnterKey);
   ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
-  program.ExpectConsole(ConsoleText(path, Success));
+  program.ExpectConsole(ConsoleText(path, program.Saved("stage 2")));
   program.ExpectProgramFiles({"stage 2.enl", "stage 2.tgr"});
   program.ExpectConvertedFiles("stage 2");
 }
@@ -93,7 +93,7 @@ TEST_P(NativeDrop, InOneWriteIsConverted) {
   ASSERT_TRUE(ReadUntil(program.Terminal(), ">" + path, 5000)) << "the path is not echoed";
   program.Type(EnterKey);
   ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(program.Terminal()));
-  program.ExpectConsole(ConsoleText(path, Success));
+  program.ExpectConsole(ConsoleText(path, program.Saved(BaseName())));
   program.ExpectProgramFiles({BaseName() + ".enl", BaseName() + ".tgr"});
   program.ExpectConvertedFiles(BaseName());
 }
@@ -107,7 +107,8 @@ TEST_P(NativeDrop, AByteAtATimeIsTheLiteralText) {
   program.Type(literal + EnterKey);
   ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(program.Terminal()));
   program.ExpectConsole(ConsoleText(
-      literal, "Error converting file -> " + CopyFailureText(literal)));
+      literal,
+      "Error converting file -> " + CopyFailureText(literal) + "\nThere is no file at that path."));
   program.ExpectProgramFiles({});
 }
 
@@ -327,7 +328,7 @@ TEST(NativeTerminal, DumbTerminalGetsPlainText) {
   ASSERT_NO_FATAL_FAILURE(program.Start());
   program.Type("stage1.dat" + EnterKey);
   ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
-  EXPECT_EQ(program.Terminal().output, OnTerminal(ConsoleText("stage1.dat", Success)));
+  EXPECT_EQ(program.Terminal().output, OnTerminal(ConsoleText("stage1.dat", program.Saved("stage1"))));
   program.ExpectConvertedFiles("stage1");
 }
 
@@ -348,7 +349,7 @@ TEST_P(NativeKeysAfterEnter, DoNotEndTheFinalWait) {
   program.Type("stage1.dat" + EnterKey);
   TypeKeys(run, GetParam().keys, 30);
   ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
-  program.ExpectConsole(ConsoleText("stage1.dat", Success));
+  program.ExpectConsole(ConsoleText("stage1.dat", program.Saved("stage1")));
   program.ExpectConvertedFiles("stage1");
 }
 
@@ -398,7 +399,7 @@ TEST_P(NativeHeldLock, SaysItWaitsThenConvertsOrEndsOnCtrlC) {
   }
   lock.Release();
   ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
-  program.ExpectConsole(ConsoleText("stage1.dat" + WaitNoticeText, Success));
+  program.ExpectConsole(ConsoleText("stage1.dat" + WaitNoticeText, program.Saved("stage1")));
   program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
   program.ExpectConvertedFiles("stage1");
 }
@@ -524,7 +525,7 @@ TEST_P(NativePlantedOutputs, AreNeverWrittenThrough) {
 
   EXPECT_TRUE(ended) << "waited on what was planted; wrote:\n" << run.output;
   EXPECT_EQ(run.output, ConsoleText("stage1.dat", c.failure == nullptr
-                                                     ? Success
+                                                     ? SavedOutcome("stage1", tree.program)
                                                      : "Error converting file -> " +
                                                            std::string(c.failure)));
   EXPECT_EQ(ReadFileBytes<std::string>(secret), notes);
@@ -570,7 +571,7 @@ TEST_P(NativePipedInput, ConvertsAndExits) {
   const bool ended = RunWithPipes(launch, GetParam().input, 10000, run);
   EXPECT_TRUE(ended) << "did not end on the end of its input; wrote:\n" << run.output;
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.output, ConsoleText("stage1.dat", Success));
+  EXPECT_EQ(run.output, ConsoleText("stage1.dat", SavedOutcome("stage1", tree.program)));
   EXPECT_EQ(FilesIn(tree.program),
             (std::set<std::string>{"stage1.enl", "stage1.tgr", "trevok2tgr"}));
 }

@@ -5,6 +5,7 @@
 // every way of starting is checked alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -58,6 +59,11 @@ std::vector<std::string> WineEnvironment() {
 // The screen that a console shows after these bytes.
 std::string Rendered(const std::string& text) {
   return RenderScreen(OnTerminal(text)).text;
+}
+
+std::string WithoutRowEnds(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+  return text;
 }
 
 // One program directory and one started program, ended and removed after.
@@ -169,7 +175,8 @@ TEST_P(WineDesktop, ConsoleShowsTextTakesKeysAndLeavesFiles) {
   EXPECT_EQ(shown.title, Title);
 
   EXPECT_EQ(TypeOnConsole(probe, ProbeKeys(c.keys), 0), "running");
-  const std::string outcome = Rendered(ConsoleText(c.echo, c.outcome));
+  const std::string outcome =
+      Rendered(ConsoleText(c.echo, CaseOutcome(c, WindowsPath(run.ProgramFolder()))));
   ASSERT_TRUE(ConsoleShows(probe, outcome, StepMilliseconds, shown))
       << "expected the console to show:\n" << outcome << "\nit shows:\n" << shown.text;
 
@@ -244,18 +251,22 @@ TEST_P(WineDesktopNames, ConvertTheFileNamedWhereverTheProgramLies) {
   EXPECT_EQ(shown.title, Title);
   const std::string typed = WindowsPath(path);
   EXPECT_EQ(TypeOnConsole(probe, {form.key + typed, "enter"}, 0), "running");
-  const std::string outcome = Rendered(ConsoleText(EchoText(typed), Success));
+  const std::string base = BaseNameOf(name.fileName);
+  const std::string outcome = Rendered(ConsoleText(
+      EchoText(typed), SavedOutcome(EchoText(base), WindowsPath(run.ProgramFolder()))));
   if (name.emoji) {
     // Wine's console gives an emoji a cell for each UTF-16 unit and shows
     // each as U+FFFD: only the outcome is looked for.
     ASSERT_TRUE(ConsoleHolds(probe, Success, StepMilliseconds, shown)) << shown.text;
   } else {
-    ASSERT_TRUE(ConsoleShows(probe, outcome, StepMilliseconds, shown))
+    // It gives a wide letter or a mark a cell of its own too, so that a row
+    // as long as the where-line ends elsewhere: rows are compared joined.
+    ASSERT_TRUE(ConsoleHolds(probe, PressAnyKey, StepMilliseconds, shown)) << shown.text;
+    EXPECT_EQ(WithoutRowEnds(shown.text), WithoutRowEnds(outcome))
         << "expected the console to show:\n" << outcome << "\nit shows:\n" << shown.text;
   }
   ASSERT_EQ(TypeOnConsole(probe, {}, HoldMilliseconds), "running");
   EXPECT_EQ(TypeOnConsole(probe, {"shift"}, StepMilliseconds), "exited 1");
-  const std::string base = BaseNameOf(name.fileName);
   EXPECT_EQ(FilesIn(run.ProgramFolder()),
             (std::set<std::string>{ExecutableName, base + ".enl", base + ".tgr"}));
   EXPECT_EQ(ReadFileBytes<std::string>(run.ProgramFolder() + "/" + base + ".tgr"), ExpectedTgr);
@@ -287,7 +298,8 @@ TEST_F(WineDesktopKeys, SecondEnterDoesNotEndTheFinalWait) {
                            "pause:30", "text:x"},
                           0),
             "running");
-  const std::string outcome = Rendered(ConsoleText("stage1.dat", Success));
+  const std::string outcome =
+      Rendered(ConsoleText("stage1.dat", SavedOutcome("stage1", WindowsPath(run.ProgramFolder()))));
   ASSERT_TRUE(ConsoleShows(probe, outcome, StepMilliseconds, shown)) << shown.text;
   ASSERT_EQ(TypeOnConsole(probe, {}, HoldMilliseconds), "running")
       << "a key meant for no one ended the final wait";

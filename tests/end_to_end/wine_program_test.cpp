@@ -28,6 +28,7 @@ ProgramKind WindowsProgram() {
   kind.executable = TREVOK_WINDOWS_EXE;
   kind.executableName = "trevok2tgr.exe";
   kind.runner = {TREVOK_WINE};
+  kind.shownPath = WindowsPath;
   kind.environment = {"WINEPREFIX=" TREVOK_WINE_PREFIX, "WINEDEBUG=-all", "LC_ALL=C.UTF-8"};
   kind.missingHint =
       ": build the windows preset first (make test does; or cmake --preset windows && "
@@ -105,8 +106,10 @@ TEST_P(WineTerminalNames, ConvertTheFileNamed) {
   ReadFor(program.Terminal(), 200);
   program.Type(EnterKey);
   ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
-  if (OneCellEachUnit(typed)) program.ExpectConsole(ConsoleText(EchoText(typed), Success));
   const std::string base = BaseNameOf(name.fileName);
+  if (OneCellEachUnit(typed)) {
+    program.ExpectConsole(ConsoleText(EchoText(typed), program.Saved(EchoText(base))));
+  }
   program.ExpectProgramFiles({base + ".enl", base + ".tgr"});
   program.ExpectConvertedFiles(base);
 }
@@ -211,7 +214,7 @@ TEST_P(WineLockSpelling, HeldWorkingCopyMakesTheRunWait) {
 
   holder.Release();
   ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
-  program.ExpectConsole(ConsoleText("stage1.dat" + WaitNoticeText, Success));
+  program.ExpectConsole(ConsoleText("stage1.dat" + WaitNoticeText, program.Saved("stage1")));
   program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
   program.ExpectConvertedFiles("stage1");
 }

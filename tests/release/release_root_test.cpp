@@ -102,7 +102,8 @@ TEST(ReleaseRoot, ProgramAloneInAnEmptyRootConvertsTheSample) {
   const std::string typed = "examples/stage1.dat";
   const PipedRun run = RunCommand(command, typed + "\n");
   EXPECT_EQ(run.exitStatus, 1) << CommandText(command);
-  ASSERT_EQ(run.output, ConsoleText(typed, Success)) << "from: " << CommandText(command);
+  ASSERT_EQ(run.output, ConsoleText(typed, SavedOutcome("stage1", "/")))
+      << "from: " << CommandText(command);
   EXPECT_EQ(FilesIn(root.path()), expected);
   EXPECT_EQ(ReadFileBytes(root / "stage1.tgr"), SampleMapTgr());
   EXPECT_EQ(ReadFileBytes(root / "stage1.enl"), SampleMapEnl());
