@@ -159,8 +159,9 @@ bool ConvertFile(const char* typedPath) {
     FormatCopyFailure(typedPath, CopyFailure::PathTooLong);
     return false;
   }
+  // A program directory so long that the working copy's path would not fit.
   if (!FormatConversionPaths(temporaryPath, newOutputPath)) {
-    FormatCopyFailure(typedPath, CopyFailure::CopyNotMade);
+    FormatCopyFailure(typedPath, CopyFailure::PathTooLong);
     return false;
   }
   if (!MakeWorkingCopy(typedPath, ProgramDirectory, temporaryPath, LongestSourceSize,
