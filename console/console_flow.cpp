@@ -22,6 +22,7 @@ constexpr char FinalWaitText[] = "\n\nPress any key to exit...\n";
 // After a success: the base name twice, then the program directory.
 constexpr char SavedFormat[] = "Saved %s.tgr and %s.enl in %s\n";
 
+// No line is wider than a console of 80 columns, which would wrap it.
 constexpr char HelpText[] =
     "Usage: trevok2tgr [FILE]...\n"
     "Converts each Trevok map package FILE, in the order given, into a TGR tile\n"
@@ -37,7 +38,8 @@ constexpr char HelpText[] =
     "  --version  show the version and exit\n"
     "  --         take every word after it as a FILE, even one that begins with -\n"
     "\n"
-    "Exit status: 0 when every FILE converted, 1 otherwise, 2 for a wrong command line.\n";
+    "Exit status: 0 when every FILE converted, 1 otherwise,\n"
+    "2 for a wrong command line.\n";
 constexpr char VersionText[] = "Trevok-2-Tgr " TREVOK_VERSION_TEXT "\n";
 constexpr char UnknownOptionFormat[] = "trevok2tgr: unknown option '%s'; see trevok2tgr --help\n";
 constexpr int WrongCommandLineStatus = 2;

@@ -11,6 +11,7 @@
 #include "tests/support/files.h"
 
 const std::string Success = "File converted successfully!";
+const std::string FailurePrefix = "Error converting file -> ";
 const std::string EnterKey = "\r";
 const std::string BackspaceKey = "\x7f";
 const std::string Title = "Trevok_2_Tgr";
@@ -29,7 +30,6 @@ const std::string ExpectedEnl = std::string("ENL\0\0\0\0\0", 8);
 namespace {
 
 const std::string TitleSequence = "\x1b]0;" + Title + "\a";
-const std::string FailurePrefix = "Error converting file -> ";
 // A first length byte of 32 is too long for the first header text.
 const std::string CorruptedSource = "\x20";
 
@@ -52,6 +52,15 @@ std::string SavedOutcome(const std::string& baseName, const std::string& shownDi
 
 std::string ConsoleText(const std::string& echo, const std::string& outcome) {
   return Prompt + echo + "\n" + outcome + "\n" + "\n\n" + PressAnyKey + "\n";
+}
+
+std::string GivenFilesText(const std::vector<GivenFile>& files) {
+  std::string text = Prompt;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i > 0) text += "\n>";
+    text += files[i].echo + "\n" + files[i].outcome + "\n";
+  }
+  return text + "\n\n" + PressAnyKey + "\n";
 }
 
 std::string OnTerminal(const std::string& text) {

@@ -12,6 +12,8 @@
 #include "pty_driver.h"
 
 extern const std::string Success;
+// What a failure's text follows.
+extern const std::string FailurePrefix;
 extern const std::string EnterKey;
 extern const std::string BackspaceKey;
 extern const std::string Title;
@@ -36,6 +38,14 @@ std::string SavedOutcome(const std::string& baseName, const std::string& shownDi
 
 // What the program writes around the echo of the path, with "\n" for newlines.
 std::string ConsoleText(const std::string& echo, const std::string& outcome);
+// A file given on the command line: its echo and its outcome, as for ConsoleText.
+struct GivenFile {
+  std::string echo;
+  std::string outcome;
+};
+// What the program writes for the files given: each echoed as if typed, the
+// prompt's mark again before each after the first.
+std::string GivenFilesText(const std::vector<GivenFile>& files);
 // The same text as a terminal's output processing passes it on: CR LF for each newline.
 std::string OnTerminal(const std::string& text);
 

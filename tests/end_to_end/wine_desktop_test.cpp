@@ -81,38 +81,36 @@ class DesktopRun {
   DesktopRun(const DesktopRun&) = delete;
   DesktopRun& operator=(const DesktopRun&) = delete;
 
-  // Use under ASSERT_NO_FATAL_FAILURE.
-  void Start() {
-    ASSERT_TRUE(fs::is_regular_file(executable_)) << executable_ << " is missing" << BuildHint;
-    ASSERT_TRUE(fs::is_regular_file(TREVOK_CONSOLE_PROBE_EXE))
-        << TREVOK_CONSOLE_PROBE_EXE << " is missing" << BuildHint;
-    ASSERT_TRUE(PlaceSources(tree_));
-    if (!programFolder_.empty()) {
-      ASSERT_TRUE(fs::create_directory(ProgramFolder()));
-    }
-    const std::string copy = ProgramFolder() + "/" + ExecutableName;
-    ASSERT_TRUE(CopyExecutable(executable_, copy));
-    probe_ = {TREVOK_CONSOLE_PROBE_EXE, TREVOK_WINE, WineEnvironment(), WindowsPath(copy)};
-    Launch launch;
-    launch.environment = WineEnvironment();
-    launch.workingDirectory = tree_.work;
+  // Use under ASSERT_NO_FATAL_FAILURE. The arguments follow the program's
+  // path on its command line, as Explorer gives the files dropped onto its icon.
+  void Start(const std::vector<std::string>& arguments = {}) {
+    ASSERT_NO_FATAL_FAILURE(Place());
     switch (form_) {
       case StartForm::Desktop: {
-        // As Explorer starts a program: no standard handles, a console of its own.
-        launch.arguments = {TREVOK_WINE, "start", "/d", WindowsPath(tree_.work), "/unix", copy};
         PipedRun started;
-        ASSERT_TRUE(RunToEnd(launch, StartMilliseconds, started));
+        ASSERT_TRUE(RunToEnd(Launched(DesktopStart(false), arguments), StartMilliseconds, started));
         ASSERT_EQ(started.exitStatus, 0);
         break;
       }
       case StartForm::Terminal:
-        launch.arguments = {TREVOK_WINE, copy};
-        ASSERT_TRUE(StartInTerminal(launch, terminal_));
+        ASSERT_TRUE(StartInTerminal(Launched({TREVOK_WINE, copy_}, arguments), terminal_));
         break;
       case StartForm::OwnHandles:
+        ASSERT_TRUE(arguments.empty()) << "the probe starts the program without arguments";
         ASSERT_TRUE(StartWithOwnHandles(probe_, tree_.work));
         break;
     }
+  }
+
+  // For a program that ends by itself: started from the desktop, and waited
+  // for by `start /wait`, which ends with the program's status. Use under
+  // ASSERT_NO_FATAL_FAILURE.
+  void RunToItsEnd(const std::vector<std::string>& arguments, int& status) {
+    ASSERT_NO_FATAL_FAILURE(Place());
+    PipedRun ran;
+    ASSERT_TRUE(RunToEnd(Launched(DesktopStart(true), arguments), StartMilliseconds, ran))
+        << "the program did not end by itself";
+    status = ran.exitStatus;
   }
 
   const ConsoleProbe& Probe() const { return probe_; }
@@ -122,6 +120,37 @@ class DesktopRun {
   }
 
  private:
+  void Place() {
+    ASSERT_TRUE(fs::is_regular_file(executable_)) << executable_ << " is missing" << BuildHint;
+    ASSERT_TRUE(fs::is_regular_file(TREVOK_CONSOLE_PROBE_EXE))
+        << TREVOK_CONSOLE_PROBE_EXE << " is missing" << BuildHint;
+    ASSERT_TRUE(PlaceSources(tree_));
+    if (!programFolder_.empty()) {
+      ASSERT_TRUE(fs::create_directory(ProgramFolder()));
+    }
+    copy_ = ProgramFolder() + "/" + ExecutableName;
+    ASSERT_TRUE(CopyExecutable(executable_, copy_));
+    probe_ = {TREVOK_CONSOLE_PROBE_EXE, TREVOK_WINE, WineEnvironment(), WindowsPath(copy_)};
+  }
+
+  // As Explorer starts a program: no standard handles, a console of its own.
+  std::vector<std::string> DesktopStart(bool waited) const {
+    std::vector<std::string> words = {TREVOK_WINE, "start"};
+    if (waited) words.push_back("/wait");
+    words.insert(words.end(), {"/d", WindowsPath(tree_.work), "/unix", copy_});
+    return words;
+  }
+
+  // The words that start the program, then its arguments, from the working directory.
+  Launch Launched(std::vector<std::string> words, const std::vector<std::string>& arguments) const {
+    Launch launch;
+    launch.arguments = std::move(words);
+    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+    launch.environment = WineEnvironment();
+    launch.workingDirectory = tree_.work;
+    return launch;
+  }
+
   static constexpr const char* BuildHint =
       ": build the windows preset first (make test does; or cmake --preset windows && "
       "cmake --build --preset windows)";
@@ -130,6 +159,7 @@ class DesktopRun {
   std::string programFolder_;
   std::string executable_;
   RunTree tree_;
+  std::string copy_;  // the executable in the program directory
   TerminalRun terminal_;
   ConsoleProbe probe_;
 };
@@ -307,6 +337,81 @@ TEST_F(WineDesktopKeys, SecondEnterDoesNotEndTheFinalWait) {
   ExpectConvertedFiles(run.Tree(), "stage1");
 }
 
+// A case of the shared table, by its name.
+ConsoleCase SharedCase(const std::string& name) {
+  for (const ConsoleCase& c : ConsoleCases()) {
+    if (name == c.name) return c;
+  }
+  ADD_FAILURE() << "no case " << name;
+  return {};
+}
+
+// A map in a folder named with a space, itself named beyond ASCII, as a
+// user's own maps are; its full path on Windows, as Explorer gives the file
+// dropped onto the icon. Placed before the program starts.
+const std::string DroppedBase = "\xC3\xA9tape 2";
+
+std::string PlaceDroppedMap(const RunTree& tree) {
+  const std::string folder = tree.work + "/Mes cartes";
+  const std::string path = folder + "/" + DroppedBase + ".dat";
+  return fs::create_directory(folder) && WriteFileBytes(path, ValidSource) ? WindowsPath(path) : "";
+}
+
+class WineDesktopGivenFiles : public WineDesktopSuite {};
+
+// A map dropped onto the icon is converted at once: the console shows it as
+// if typed, its outcome and where the outputs went, and a key ends the run
+// with 0.
+TEST_F(WineDesktopGivenFiles, ConvertsAMapDroppedOntoTheIcon) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  DesktopRun run(StartForm::Desktop);
+  const std::string dropped = PlaceDroppedMap(run.Tree());
+  ASSERT_FALSE(dropped.empty());
+  ASSERT_NO_FATAL_FAILURE(run.Start({dropped}));
+  const ConsoleProbe& probe = run.Probe();
+  const std::string shown = Rendered(
+      GivenFilesText({{dropped, SavedOutcome(DroppedBase, WindowsPath(run.ProgramFolder()))}}));
+  Screen screen;
+  ASSERT_TRUE(ConsoleShows(probe, shown, StartMilliseconds, screen))
+      << "expected the console to show:\n" << shown << "\nit shows:\n" << screen.text;
+  EXPECT_EQ(screen.title, Title);
+  ASSERT_EQ(TypeOnConsole(probe, {}, HoldMilliseconds), "running")
+      << "ended before a key was pressed";
+  EXPECT_EQ(TypeOnConsole(probe, {"shift"}, StepMilliseconds), "exited 0");
+  ExpectProgramFiles(run.Tree(), ExecutableName, {DroppedBase + ".enl", DroppedBase + ".tgr"});
+  ExpectConvertedFiles(run.Tree(), DroppedBase);
+}
+
+// Maps given together are converted in turn, each shown as if typed after
+// the one before: a missing one says why, the one after it is converted all
+// the same, and the run ends with 1.
+TEST_F(WineDesktopGivenFiles, ConvertsEachMapPastAMissingOne) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  DesktopRun run(StartForm::Desktop);
+  const std::string dropped = PlaceDroppedMap(run.Tree());
+  ASSERT_FALSE(dropped.empty());
+  const ConsoleCase missing = SharedCase("MissingFile");
+  ASSERT_NO_FATAL_FAILURE(run.Start({"stage1.dat", missing.echo, dropped}));
+  const ConsoleProbe& probe = run.Probe();
+  const std::string directory = WindowsPath(run.ProgramFolder());
+  const std::string shown =
+      Rendered(GivenFilesText({{"stage1.dat", SavedOutcome("stage1", directory)},
+                               {missing.echo, missing.outcome},
+                               {dropped, SavedOutcome(DroppedBase, directory)}}));
+  Screen screen;
+  ASSERT_TRUE(ConsoleShows(probe, shown, StartMilliseconds, screen))
+      << "expected the console to show:\n" << shown << "\nit shows:\n" << screen.text;
+  ASSERT_EQ(TypeOnConsole(probe, {}, HoldMilliseconds), "running")
+      << "ended before a key was pressed";
+  EXPECT_EQ(TypeOnConsole(probe, {"shift"}, StepMilliseconds), "exited 1");
+  ExpectProgramFiles(run.Tree(), ExecutableName,
+                     {"stage1.enl", "stage1.tgr", DroppedBase + ".enl", DroppedBase + ".tgr"});
+  ExpectConvertedFiles(run.Tree(), "stage1");
+  ExpectConvertedFiles(run.Tree(), DroppedBase);
+}
+
 // Built beside the program, from the same sources: its console layer plays
 // a system that gives it no console, or one whose console's waits fail.
 const std::string RefusedConsoleExe =
@@ -337,6 +442,40 @@ TEST_F(WineDesktopNoConsole, AFailingWaitEndsTheRun) {
   ASSERT_NO_FATAL_FAILURE(run.Start());
   EXPECT_EQ(TypeOnConsole(run.Probe(), {}, StartMilliseconds), "exited 1");
   ExpectProgramFiles(run.Tree(), ExecutableName, {});
+}
+
+// Without a console the files given are converted all the same and only
+// the status tells: no message box waits for a user who gave them.
+TEST_F(WineDesktopNoConsole, ConvertsTheFilesGivenAllTheSame) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  struct GivenCase {
+    std::vector<std::string> files;
+    int status;
+  };
+  const GivenCase cases[] = {{{"stage1.dat"}, 0}, {{"nothere.dat", "stage1.dat"}, 1}};
+  for (const GivenCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.files));
+    DesktopRun run(StartForm::Desktop, "", RefusedConsoleExe);
+    int status = -1;
+    ASSERT_NO_FATAL_FAILURE(run.RunToItsEnd(c.files, status));
+    EXPECT_EQ(status, c.status);
+    ExpectProgramFiles(run.Tree(), ExecutableName, {"stage1.enl", "stage1.tgr"});
+    ExpectConvertedFiles(run.Tree(), "stage1");
+  }
+}
+
+// A final wait that fails ends the run with its outcome's status, which is
+// 0 once the file given has converted.
+TEST_F(WineDesktopNoConsole, AFailingFinalWaitKeepsTheOutcomesStatus) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  DesktopRun run(StartForm::Desktop, "", FailingWaitsExe);
+  int status = -1;
+  ASSERT_NO_FATAL_FAILURE(run.RunToItsEnd({"stage1.dat"}, status));
+  EXPECT_EQ(status, 0);
+  ExpectProgramFiles(run.Tree(), ExecutableName, {"stage1.enl", "stage1.tgr"});
+  ExpectConvertedFiles(run.Tree(), "stage1");
 }
 
 }  // namespace

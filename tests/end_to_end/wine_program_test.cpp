@@ -16,6 +16,7 @@
 #include "console_session.h"
 #include "screen_model.h"
 #include "tests/support/case_name.h"
+#include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/path_names.h"
@@ -80,6 +81,105 @@ bool OneCellEachUnit(const std::string& text) {
     if (codePoint >= 0x10000 || EchoCells(codePoint, false) != 1) return false;
   }
   return true;
+}
+
+// The help as the native build prints it: one text for both builds.
+std::string NativeHelp() {
+  static const std::string help = [] {
+    Launch launch;
+    launch.arguments = {TREVOK_NATIVE_EXE, "--help"};
+    PipedRun run;
+    return RunWithPipes(launch, "", 10000, run) && run.exitStatus == 0 ? run.output
+                                                                        : std::string();
+  }();
+  return help;
+}
+
+std::string VersionAnswer() {
+  return "Trevok-2-Tgr " TREVOK_PROJECT_VERSION "\n";
+}
+
+std::string UnknownOptionAnswer() {
+  return "trevok2tgr: unknown option '-x'; see trevok2tgr --help\n";
+}
+
+// A command line that asks for no conversion, and the answer that the
+// program shows for it in its own console, having no standard streams.
+struct AnswerCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string (*answer)();
+  int status;
+};
+
+const AnswerCase AnswerCases[] = {
+    {"Help", {"--help"}, NativeHelp, 0},
+    {"SystemHelp", {"/?"}, NativeHelp, 0},
+    {"Version", {"--version"}, VersionAnswer, 0},
+    {"UnknownOption", {"-x"}, UnknownOptionAnswer, 2},
+    {"UnknownOptionBesideAFile", {"stage1.dat", "-x"}, UnknownOptionAnswer, 2},
+};
+
+// A run that no prompt shows for, ended however the test ends.
+struct AnsweredRun {
+  RunTree tree;
+  TerminalRun terminal;
+  ~AnsweredRun() { FinishRun(terminal); }
+};
+
+class WineAnswers : public WineSuite, public testing::WithParamInterface<Named<AnswerCase>> {};
+
+// The answer shows in the console, followed by the final wait; a key ends
+// the run with the answer's status, and nothing is made.
+TEST_P(WineAnswers, ShowInTheConsoleUntilAKey) {
+  const AnswerCase& c = GetParam();
+  const std::string answer = c.answer();
+  ASSERT_FALSE(answer.empty()) << "no answer to expect: " << TREVOK_NATIVE_EXE << " --help failed";
+  const ProgramKind kind = WindowsProgram();
+  AnsweredRun run;
+  ASSERT_TRUE(PlaceSources(run.tree));
+  const std::string copy = run.tree.program + "/" + kind.executableName;
+  ASSERT_TRUE(CopyExecutable(kind.executable, copy));
+  Launch launch;
+  launch.arguments = {TREVOK_WINE, copy};
+  launch.arguments.insert(launch.arguments.end(), c.arguments.begin(), c.arguments.end());
+  launch.environment = kind.environment;
+  launch.workingDirectory = run.tree.work;
+  TerminalRun& terminal = run.terminal;
+  ASSERT_TRUE(StartInTerminal(launch, terminal));
+  ASSERT_TRUE(ReadUntil(terminal, PressAnyKey, kind.startMilliseconds))
+      << RenderScreen(terminal.output).text;
+  ASSERT_TRUE(WaitForRawInput(terminal, kind.stepMilliseconds));
+  ReadFor(terminal, FinalKeyPauseMilliseconds);
+  ASSERT_FALSE(HasExited(terminal)) << "ended before a key was pressed";
+  // Row for row: no line of it is wider than the console, which would wrap it.
+  const Screen screen = RenderScreen(terminal.output);
+  EXPECT_EQ(screen.text, answer + "\n\n" + PressAnyKey);
+  EXPECT_EQ(screen.title, Title);
+  TypeKeys(terminal, "x", 0);
+  ASSERT_TRUE(WaitForExit(terminal, kind.stepMilliseconds)) << "a key did not end the run";
+  EXPECT_EQ(terminal.exitStatus, c.status);
+  ExpectProgramFiles(run.tree, kind.executableName, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, WineAnswers, NamedValuesIn(AnswerCases), CaseName());
+
+class WineGivenDevices : public WineSuite {};
+
+// A device that Windows names in every folder is no file to convert, by its
+// short name or its full one; each says so, and the run ends with 1.
+TEST_F(WineGivenDevices, AreNoRegularFiles) {
+  const std::string devices[] = {"NUL", "\\\\.\\NUL"};
+  ProgramRun program(WindowsProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start({devices[0], devices[1]}));
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  std::vector<GivenFile> files;
+  for (const std::string& device : devices) {
+    files.push_back(
+        {device, FailurePrefix + CopyFailureText(device) + "\n" + NotRegularFileReason});
+  }
+  program.ExpectConsole(GivenFilesText(files));
+  program.ExpectProgramFiles({});
 }
 
 class WineTerminalNames : public WineSuite, public testing::WithParamInterface<PathName> {};
