@@ -293,7 +293,7 @@ TEST(NativeHelp, IsTheUsageWhereverItStandsAndConvertsNothing) {
   AnsweredRun alone;
   ASSERT_NO_FATAL_FAILURE(RunAnswered({"--help"}, alone));
   const std::string usage = alone.run.output;
-  EXPECT_EQ(usage.rfind("Usage: trevok2tgr ", 0), 0u) << usage;
+  ASSERT_EQ(usage.rfind("Usage: trevok2tgr ", 0), 0u) << usage;
   for (const char* option : {"--help", "--version", " -- "}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option << " is not in:\n" << usage;
   }
@@ -326,7 +326,9 @@ bool PlaceSocket(const std::string& path) {
 
 struct ReasonCase {
   const char* name;
-  bool asUser;  // run as the ordinary user, who owns the tree but the files the case takes back
+  // Run as the ordinary user, to whom the tree is given; the case takes back
+  // what that user may not have.
+  bool asUser;
   // Makes what the path names, in a tree of the sources and the program;
   // the path, as given; false when it cannot be made.
   bool (*place)(const RunTree& tree, std::string& path);
@@ -335,7 +337,8 @@ struct ReasonCase {
 };
 
 const ReasonCase ReasonCases[] = {
-    {"EmptyPath", false, [](const RunTree&, std::string& path) { return path.empty(); },
+    // An empty argument: the path stays empty.
+    {"EmptyPath", false, [](const RunTree&, std::string&) { return true; },
      "No path was given.", false},
     // "./" over and over before a file that is there.
     {"PathOverTheLimit", false,
@@ -437,10 +440,13 @@ TEST_P(NativeCopyReasons, FollowTheCopyFailure) {
   ASSERT_FALSE(copy.empty());
   if (c.asUser) {
     ASSERT_NO_FATAL_FAILURE(AssertUsersCanBeSwitched());
-    // The program is a copy outside the build tree, which its user may not enter.
+    // The program is a copy outside the build tree, which its user may not
+    // enter; the tree's root is open to the user whatever the umask.
+    ASSERT_TRUE(GiveTo(tree.root.text(), 0, 0755));
     for (const std::string& path : {tree.work, tree.program, copy}) {
       ASSERT_TRUE(GiveTo(path, UserId, 0755)) << path;
     }
+    ASSERT_TRUE(GiveTo(tree.work + "/stage1.dat", UserId, 0644));
   }
   std::string path;
   ASSERT_TRUE(c.place(tree, path));
