@@ -295,6 +295,57 @@ TEST_F(Conversion, DirectoryFailsTheCopy) {
   ExpectCopyFailure((sources_.path() / "maps").string());
 }
 
+struct ReasonCase {
+  std::string name;
+  // Makes what the path names among the sources; the path.
+  std::string (*typed)(const fs::path& sources);
+  const char* reason;
+};
+
+const ReasonCase ReasonCases[] = {
+    {"empty", [](const fs::path&) { return std::string(); }, NoPathReason},
+    {"too_long", [](const fs::path&) { return std::string(PathUnitCapacity, 'q'); },
+     PathTooLongReason},
+    {"missing", [](const fs::path& sources) { return (sources / "none.dat").string(); },
+     NoFileReason},
+    {"folder", [](const fs::path& sources) { return sources.string(); }, FolderReason},
+#ifndef _WIN32
+    {"fifo",
+     [](const fs::path& sources) {
+       const std::string fifo = (sources / "stage1.dat").string();
+       return mkfifo(fifo.c_str(), 0600) == 0 ? fifo : std::string();
+     },
+     NotRegularFileReason},
+    {"device", [](const fs::path&) { return std::string("/dev/null"); }, NotRegularFileReason},
+#endif
+};
+
+class CopyFailureReasonOf : public Conversion,
+                            public ::testing::WithParamInterface<Named<ReasonCase>> {};
+
+TEST_P(CopyFailureReasonOf, IsItsLine) {
+  const std::string typed = GetParam().typed(sources_.path());
+  ExpectCopyFailure(typed);
+  EXPECT_STREQ(CopyFailureReason, GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, CopyFailureReasonOf, NamedValuesIn(ReasonCases), CaseName());
+
+// Only a copy's failure has a reason: after a later stage's failure and
+// after a success there is none, whatever the conversion before left.
+TEST_F(Conversion, CopyFailureReasonIsEmptyAfterAnyOtherOutcome) {
+  const std::string missing = (sources_.path() / "none.dat").string();
+  const std::string corrupted = Source("corrupted.dat", {});
+  const std::string valid = Source("stage1.dat", ValidSource(1, 1, {}));
+  for (const std::string& source : {corrupted, valid}) {
+    SCOPED_TRACE(source);
+    EXPECT_FALSE(ConvertFile(missing.c_str()));
+    ASSERT_STREQ(CopyFailureReason, NoFileReason);
+    EXPECT_EQ(ConvertFile(source.c_str()), source == valid) << ConversionError;
+    EXPECT_STREQ(CopyFailureReason, "");
+  }
+}
+
 TEST_F(Conversion, RelativePathConvertsFromTheWorkingDirectory) {
   Source("maps/stage1.dat", ValidSource(2, 1, ThreeUnits));
   const WorkingDirectoryAt sources(sources_.path());

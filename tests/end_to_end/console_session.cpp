@@ -121,7 +121,7 @@ void ProgramRun::PasteBytes(const std::string& bytes) {
   Paste(run_, bytes);
 }
 
-void ProgramRun::ExpectOutcomeThenKeyEnds() {
+void ProgramRun::ExpectOutcomeThenKeyEnds(int status) {
   ASSERT_TRUE(ReadUntil(run_, PressAnyKey, kind_.stepMilliseconds))
       << "no outcome; the console shows:\n" << Shown();
   // Neither the release of Enter nor this second may end the final wait.
@@ -130,7 +130,7 @@ void ProgramRun::ExpectOutcomeThenKeyEnds() {
   const std::string beforeKey = run_.output;
   TypeKeys(run_, "x", 0);
   ASSERT_TRUE(WaitForExit(run_, kind_.stepMilliseconds)) << "a key did not end the run";
-  EXPECT_EQ(run_.exitStatus, 1);
+  EXPECT_EQ(run_.exitStatus, status);
   if (kind_.exactBytes) {
     EXPECT_EQ(WithoutPasteSwitch(run_.output.substr(beforeKey.size())), "")
         << "written after the key";

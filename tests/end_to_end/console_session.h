@@ -84,8 +84,9 @@ class ProgramRun {
   void Start(const std::vector<std::string>& arguments = {});
   void Type(const std::string& keys);
   void PasteBytes(const std::string& bytes);
-  // The outcome shows; the program goes on waiting, ends on a key, with 1.
-  void ExpectOutcomeThenKeyEnds();
+  // The outcome shows; the program goes on waiting, ends on a key, with
+  // status: 1 for a path typed, the outcome's for files given.
+  void ExpectOutcomeThenKeyEnds(int status = 1);
   void ExpectConsole(const std::string& text);
   // The program directory holds the executable and exactly these files.
   void ExpectProgramFiles(std::vector<std::string> names);

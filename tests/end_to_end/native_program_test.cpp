@@ -17,6 +17,7 @@
 
 #include "console_session.h"
 #include "native_program.h"
+#include "other_users.h"
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
@@ -437,22 +438,9 @@ TEST(NativeKilledMidSave, LeavesNoWorkingCopyOrNewFile) {
   EXPECT_TRUE(SameModes(modes, run.initialModes)) << "terminal modes not restored";
 }
 
-// Commands run as another user, as CI runs as root: setpriv with that
-// user's numeric ids, no supplementary groups.
+// The victim of what another user, the planter, plants.
 constexpr unsigned VictimId = 65534;
 constexpr unsigned PlanterId = 4242;
-
-std::vector<std::string> AsUser(unsigned id, const std::vector<std::string>& command) {
-  const std::string ids = std::to_string(id);
-  std::vector<std::string> words = {"/usr/bin/setpriv", "--reuid=" + ids, "--regid=" + ids,
-                                    "--clear-groups", "--"};
-  words.insert(words.end(), command.begin(), command.end());
-  return words;
-}
-
-bool GiveTo(const std::string& path, unsigned id, mode_t mode) {
-  return chown(path.c_str(), id, id) == 0 && chmod(path.c_str(), mode) == 0;
-}
 
 struct PlantedCase {
   const char* name;
@@ -492,8 +480,7 @@ class NativePlantedOutputs : public testing::TestWithParam<Named<PlantedCase>> {
 // the other users may not enter.
 TEST_P(NativePlantedOutputs, AreNeverWrittenThrough) {
   const PlantedCase& c = GetParam();
-  ASSERT_EQ(geteuid(), 0u) << "these runs switch users with setpriv, which takes root";
-  ASSERT_TRUE(fs::exists("/usr/bin/setpriv")) << "setpriv is missing: install util-linux";
+  ASSERT_NO_FATAL_FAILURE(AssertUsersCanBeSwitched());
   const RunTree tree;
   const std::string home = tree.root / "home";
   const std::string secret = home + "/notes.txt";

@@ -221,16 +221,20 @@ void FinishRun(TerminalRun& run) {
   run.master = -1;
 }
 
-bool RunWithPipes(const Launch& launch, const std::string& input, int timeoutMilliseconds,
-                  PipedRun& run) {
+namespace {
+
+// Standard output into run.output; standard error there too, or into
+// run.errors when it is kept apart.
+bool RunPiped(const Launch& launch, const std::string& input, int timeoutMilliseconds,
+              PipedRun& run, bool errorsApart) {
   ChildImage image;
   PrepareImage(launch, image);
   int toChild[2];
-  int fromChild[2];
+  int fromChild[2] = {-1, -1};
+  int errorsFromChild[2] = {-1, -1};
   if (pipe(toChild) != 0) return false;
-  if (pipe(fromChild) != 0) {
-    close(toChild[0]);
-    close(toChild[1]);
+  if (pipe(fromChild) != 0 || (errorsApart && pipe(errorsFromChild) != 0)) {
+    for (const int file : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(file);
     return false;
   }
   const pid_t pid = fork();
@@ -238,18 +242,28 @@ bool RunWithPipes(const Launch& launch, const std::string& input, int timeoutMil
     setpgid(0, 0);
     dup2(toChild[0], STDIN_FILENO);
     dup2(fromChild[1], STDOUT_FILENO);
-    dup2(fromChild[1], STDERR_FILENO);
-    close(toChild[0]);
-    close(toChild[1]);
-    close(fromChild[0]);
-    close(fromChild[1]);
+    dup2(errorsApart ? errorsFromChild[1] : fromChild[1], STDERR_FILENO);
+    for (const int file : {toChild[0], toChild[1], fromChild[0], fromChild[1],
+                           errorsFromChild[0], errorsFromChild[1]}) {
+      if (file > STDERR_FILENO) close(file);
+    }
     ExecuteChild(launch, image);
   }
   close(toChild[0]);
   close(fromChild[1]);
+  if (errorsApart) close(errorsFromChild[1]);
+  // The ends still open, and what each collects into; a negative one is left out.
+  int files[2] = {fromChild[0], errorsFromChild[0]};
+  std::string* collected[2] = {&run.output, &run.errors};
+  const auto closeAll = [&files] {
+    for (int& file : files) {
+      if (file >= 0) close(file);
+      file = -1;
+    }
+  };
   if (pid < 0) {
     close(toChild[1]);
-    close(fromChild[0]);
+    closeAll();
     return false;
   }
   setpgid(pid, pid);
@@ -258,22 +272,44 @@ bool RunWithPipes(const Launch& launch, const std::string& input, int timeoutMil
       write(toChild[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
   close(toChild[1]);
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-  bool open = true;
-  while (open || !ReapIfEnded(pid, run.exited, run.exitStatus)) {
+  while (files[0] >= 0 || files[1] >= 0 || !ReapIfEnded(pid, run.exited, run.exitStatus)) {
     const int left = MillisecondsLeft(deadline);
     if (left == 0) {
       KillGroup(pid, run.exited, run.exitStatus);
-      close(fromChild[0]);
+      closeAll();
       return false;
     }
-    if (open) {
-      open = ReadSome(fromChild[0], run.output, left);
-    } else {
+    if (files[0] < 0 && files[1] < 0) {
       poll(nullptr, 0, left < 20 ? left : 20);
+      continue;
+    }
+    pollfd ready[2] = {{files[0], POLLIN, 0}, {files[1], POLLIN, 0}};
+    if (poll(ready, 2, left) <= 0) continue;
+    for (int at = 0; at < 2; ++at) {
+      if (ready[at].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(files[at], buffer, sizeof buffer);
+      if (got > 0) {
+        collected[at]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        close(files[at]);
+        files[at] = -1;
+      }
     }
   }
-  close(fromChild[0]);
   return written;
+}
+
+}  // namespace
+
+bool RunWithPipes(const Launch& launch, const std::string& input, int timeoutMilliseconds,
+                  PipedRun& run) {
+  return RunPiped(launch, input, timeoutMilliseconds, run, false);
+}
+
+bool RunWithErrorsApart(const Launch& launch, const std::string& input, int timeoutMilliseconds,
+                        PipedRun& run) {
+  return RunPiped(launch, input, timeoutMilliseconds, run, true);
 }
 
 bool RunToEnd(const Launch& launch, int timeoutMilliseconds, PipedRun& run) {

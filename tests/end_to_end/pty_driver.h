@@ -57,11 +57,16 @@ void FinishRun(TerminalRun& run);
 // closes it, and collects standard output until the program ends.
 struct PipedRun {
   std::string output;
+  std::string errors;  // standard error, where it is kept apart from output
   bool exited = false;
   int exitStatus = -1;
 };
+// Standard error goes to output too.
 bool RunWithPipes(const Launch& launch, const std::string& input, int timeoutMilliseconds,
                   PipedRun& run);
+// The same, with standard error collected apart, in errors.
+bool RunWithErrorsApart(const Launch& launch, const std::string& input, int timeoutMilliseconds,
+                        PipedRun& run);
 // The same program with standard input and output on the null device, for
 // one that leaves programs running which would hold a pipe open: waits for
 // its own end only.

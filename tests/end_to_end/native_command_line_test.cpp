@@ -1,0 +1,470 @@
+// The native trevok2tgr given files and options on its command line: the
+// files converted in turn, each shown as if typed, the run's status their
+// outcome; the answers to --help, --version and a wrong option; and the line
+// under a failed copy that says why, for each way a copy fails.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "console_session.h"
+#include "native_program.h"
+#include "other_users.h"
+#include "tests/support/case_name.h"
+#include "tests/support/copy_failure_text.h"
+#include "tests/support/files.h"
+#include "tests/support/program_command.h"
+
+namespace {
+
+// What the echo shows in place of each control character.
+const std::string Replacement = "\xEF\xBF\xBD";
+// A source whose name an option would take, beside the others of every run.
+const std::string DashedSource = "-x.dat";
+// The ordinary user of the runs that root's rights would spoil.
+constexpr unsigned UserId = 65534;
+constexpr int PipedRunMilliseconds = 10000;
+
+// One file given, as the console shows it: its path and its outcome.
+struct Shown {
+  std::string echo;
+  std::string outcome;
+};
+
+// The console of a run given files: each as if typed at the prompt, "\n>"
+// before each after the first, then the final wait.
+std::string GivenFilesText(const std::vector<Shown>& files) {
+  std::string text = Prompt;
+  for (std::size_t at = 0; at < files.size(); ++at) {
+    if (at > 0) text += "\n>";
+    text += files[at].echo + "\n" + files[at].outcome + "\n";
+  }
+  return text + "\n\n" + PressAnyKey + "\n";
+}
+
+std::string CopyFailure(const std::string& path, const std::string& reason) {
+  return "Error converting file -> " + CopyFailureText(path) + "\n" + reason;
+}
+
+std::string UnknownOption(const std::string& shown) {
+  return "trevok2tgr: unknown option '" + shown + "'; see trevok2tgr --help\n";
+}
+
+// The sources of every run, the dashed one among them, and the program's copy.
+std::string PrepareRun(const RunTree& tree) {
+  if (!PlaceSources(tree) || !WriteFileBytes(tree.work + "/" + DashedSource, ValidSource)) {
+    return "";
+  }
+  const std::string copy = tree.program + "/trevok2tgr";
+  return CopyExecutable(TREVOK_NATIVE_EXE, copy) ? copy : "";
+}
+
+std::set<std::string> ProgramAnd(std::vector<std::string> names) {
+  names.push_back("trevok2tgr");
+  return {names.begin(), names.end()};
+}
+
+// A file given and how it ends: converted into outputs of its base name, or
+// with a failure.
+struct Given {
+  std::string path;
+  std::string savedAs;  // empty: it fails
+  std::string failure;
+};
+
+struct GivenCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<Given> files;  // the files among the arguments, in turn
+  int status;
+};
+
+const GivenCase GivenCases[] = {
+    {"TwoFiles",
+     {"stage1.dat", "maps dir/stage 2.dat"},
+     {{"stage1.dat", "stage1", ""}, {"maps dir/stage 2.dat", "stage 2", ""}},
+     0},
+    {"MissingOneBetweenTwo",
+     {"stage1.dat", "nothere.dat", "maps dir/stage 2.dat"},
+     {{"stage1.dat", "stage1", ""},
+      {"nothere.dat", "", CopyFailure("nothere.dat", "There is no file at that path.")},
+      {"maps dir/stage 2.dat", "stage 2", ""}},
+     1},
+    // A later stage's failure has no reason line.
+    {"CorruptedOneLast",
+     {"stage1.dat", "broken.dat"},
+     {{"stage1.dat", "stage1", ""},
+      {"broken.dat", "", "Error converting file -> " + std::string(HeaderFailureText)}},
+     1},
+    // "--" itself is no file, and nothing is shown for it.
+    {"DashedFileAfterTheOptionsEnd",
+     {"stage1.dat", "--", DashedSource},
+     {{"stage1.dat", "stage1", ""}, {DashedSource, "-x", ""}},
+     0},
+    {"OptionsAfterTheOptionsEndAreFiles",
+     {"--", "--help", "-y"},
+     {{"--help", "", CopyFailure("--help", "There is no file at that path.")},
+      {"-y", "", CopyFailure("-y", "There is no file at that path.")}},
+     1},
+};
+
+// Where the program runs: in a terminal, where a key ends the final wait; on
+// pipes, whose end of input ends it at once; on the null device, with no
+// terminal and nothing to show.
+enum class Place { Terminal, Pipes, NullDevice };
+
+const char* PlaceName(Place place) {
+  switch (place) {
+    case Place::Terminal:
+      return "Terminal";
+    case Place::Pipes:
+      return "Pipes";
+    case Place::NullDevice:
+      return "NullDevice";
+  }
+  return "";
+}
+
+void PrintTo(Place place, std::ostream* out) {
+  *out << PlaceName(place);
+}
+
+class NativeGivenFiles
+    : public testing::TestWithParam<std::tuple<Named<GivenCase>, Place>> {};
+
+TEST_P(NativeGivenFiles, AreConvertedInTurnAndTheStatusIsTheirs) {
+  const GivenCase& c = std::get<0>(GetParam());
+  const Place place = std::get<1>(GetParam());
+  ProgramRun program(NativeProgram());
+  const RunTree& tree = program.Tree();
+  std::vector<Shown> shown;
+  std::vector<std::string> outputs;
+  for (const Given& file : c.files) {
+    shown.push_back({file.path, file.savedAs.empty() ? file.failure
+                                                     : SavedOutcome(file.savedAs, tree.program)});
+    if (!file.savedAs.empty()) {
+      outputs.push_back(file.savedAs + ".tgr");
+      outputs.push_back(file.savedAs + ".enl");
+    }
+  }
+  const std::string expected = GivenFilesText(shown);
+
+  if (place == Place::Terminal) {
+    // Start places the other sources.
+    ASSERT_TRUE(WriteFileBytes(tree.work + "/" + DashedSource, ValidSource));
+    ASSERT_NO_FATAL_FAILURE(program.Start(c.arguments));
+    ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(c.status));
+    program.ExpectConsole(expected);
+  } else {
+    const std::string copy = PrepareRun(tree);
+    ASSERT_FALSE(copy.empty());
+    const Launch launch{ProgramCommand(copy, c.arguments), {}, tree.work};
+    PipedRun run;
+    if (place == Place::Pipes) {
+      ASSERT_TRUE(RunWithErrorsApart(launch, "", PipedRunMilliseconds, run))
+          << "did not end at the end of its input; wrote:\n" << run.output;
+      EXPECT_EQ(run.output, expected);
+      EXPECT_EQ(run.errors, "");
+    } else {
+      ASSERT_TRUE(RunToEnd(launch, PipedRunMilliseconds, run)) << "did not end without a terminal";
+    }
+    EXPECT_EQ(run.exitStatus, c.status);
+  }
+  EXPECT_EQ(FilesIn(tree.program), ProgramAnd(outputs));
+  for (const Given& file : c.files) {
+    if (!file.savedAs.empty()) ExpectConvertedFiles(tree, file.savedAs);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NativeGivenFiles,
+    testing::Combine(NamedValuesIn(GivenCases),
+                     testing::Values(Place::Terminal, Place::Pipes, Place::NullDevice)),
+    [](const testing::TestParamInfo<std::tuple<Named<GivenCase>, Place>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + PlaceName(std::get<1>(info.param));
+    });
+
+// A name's control characters are never written raw, in its echo or in the
+// line that says where its outputs went; the file is converted by its real
+// name, the double quotes in it part of it, and not the file that the name
+// less its quotes would name.
+TEST(NativeGivenFileNames, ControlsAreShownReplacedAndTheQuotesArePartOfTheName) {
+  ProgramRun program(NativeProgram());
+  const RunTree& tree = program.Tree();
+  const std::string base = "tab\there\x1b[7m \"quoted\"";
+  ASSERT_TRUE(WriteFileBytes(tree.work + "/" + base + ".dat", ValidSource));
+  ASSERT_TRUE(WriteFileBytes(tree.work + "/tab\there\x1b[7m quoted.dat", ValidSource));
+  ASSERT_NO_FATAL_FAILURE(program.Start({base + ".dat"}));
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(0));
+  const std::string shownBase = "tab" + Replacement + "here" + Replacement + "[7m \"quoted\"";
+  program.ExpectConsole(
+      GivenFilesText({{shownBase + ".dat", SavedOutcome(shownBase, tree.program)}}));
+  program.ExpectProgramFiles({base + ".tgr", base + ".enl"});
+  program.ExpectConvertedFiles(base);
+}
+
+// The terminal goes during the final wait: the run ends with the status its
+// files earned, as a key would have ended it.
+TEST(NativeGivenFilesHangup, EndsTheRunWithTheOutcomesStatus) {
+  ProgramKind kind = NativeProgram();
+  // SIGHUP ignored, as nohup leaves it: the end of input ends the run.
+  kind.runner = {"/bin/sh", "-c", "trap '' HUP; exec \"$@\"", "sh"};
+  for (const std::string& word : RunnerWords()) kind.runner.push_back(word);
+  ProgramRun program(kind);
+  ASSERT_NO_FATAL_FAILURE(program.Start({"stage1.dat"}));
+  TerminalRun& run = program.Terminal();
+  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
+  ASSERT_TRUE(HangUp(run, 10000)) << "went on without its terminal";
+  EXPECT_EQ(run.endSignal, 0);
+  EXPECT_EQ(run.exitStatus, 0);
+  program.ExpectProgramFiles({"stage1.tgr", "stage1.enl"});
+  program.ExpectConvertedFiles("stage1");
+}
+
+// Runs the program on pipes with standard error apart, from a fresh tree.
+struct AnsweredRun {
+  RunTree tree;
+  PipedRun run;
+  bool ended = false;
+};
+
+void RunAnswered(const std::vector<std::string>& arguments, AnsweredRun& answered) {
+  const std::string copy = PrepareRun(answered.tree);
+  ASSERT_FALSE(copy.empty());
+  answered.ended = RunWithErrorsApart(Launch{ProgramCommand(copy, arguments), {}, answered.tree.work},
+                                      "", PipedRunMilliseconds, answered.run);
+  ASSERT_TRUE(answered.ended) << "waited; wrote:\n" << answered.run.output << answered.run.errors;
+}
+
+struct AnswerCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string output;  // on standard output, exactly
+  std::string errors;  // on standard error, exactly
+  int status;
+};
+
+const std::string VersionText = "Trevok-2-Tgr " TREVOK_EXPECTED_VERSION "\n";
+
+const AnswerCase AnswerCases[] = {
+    {"Version", {"--version"}, VersionText, "", 0},
+    {"VersionBesideAFile", {"stage1.dat", "--version"}, VersionText, "", 0},
+    {"UnknownOption", {"-x"}, "", UnknownOption("-x"), 2},
+    {"UnknownLongOption", {"--versions"}, "", UnknownOption("--versions"), 2},
+    {"UnknownOptionBetweenFiles",
+     {"stage1.dat", "-x", "maps dir/stage 2.dat"},
+     "",
+     UnknownOption("-x"),
+     2},
+    // A wrong command line is answered as wrong whatever else it asks.
+    {"UnknownOptionAfterHelp", {"--help", "--version", "-x"}, "", UnknownOption("-x"), 2},
+    {"UnknownOptionWithAControl", {"-\x1b[2J"}, "", UnknownOption("-" + Replacement + "[2J"), 2},
+};
+
+class NativeAnswers : public testing::TestWithParam<Named<AnswerCase>> {};
+
+// An answer in place of a conversion: no banner, nothing made.
+TEST_P(NativeAnswers, AreWrittenAndNothingIsConverted) {
+  const AnswerCase& c = GetParam();
+  AnsweredRun answered;
+  ASSERT_NO_FATAL_FAILURE(RunAnswered(c.arguments, answered));
+  EXPECT_EQ(answered.run.output, c.output);
+  EXPECT_EQ(answered.run.errors, c.errors);
+  EXPECT_EQ(answered.run.exitStatus, c.status);
+  EXPECT_EQ(FilesIn(answered.tree.program), ProgramAnd({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, NativeAnswers, NamedValuesIn(AnswerCases), CaseName());
+
+// The usage, wherever --help stands among files, on standard output alone;
+// its words are the program's own, but it names every option.
+TEST(NativeHelp, IsTheUsageWhereverItStandsAndConvertsNothing) {
+  AnsweredRun alone;
+  ASSERT_NO_FATAL_FAILURE(RunAnswered({"--help"}, alone));
+  const std::string usage = alone.run.output;
+  ASSERT_EQ(usage.rfind("Usage: trevok2tgr ", 0), 0u) << usage;
+  for (const char* option : {"--help", "--version", " -- "}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option << " is not in:\n" << usage;
+  }
+  EXPECT_EQ(usage.back(), '\n');
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"stage1.dat", "--help", "maps dir/stage 2.dat"}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    AnsweredRun answered;
+    ASSERT_NO_FATAL_FAILURE(RunAnswered(arguments, answered));
+    EXPECT_EQ(answered.run.output, usage);
+    EXPECT_EQ(answered.run.errors, "");
+    EXPECT_EQ(answered.run.exitStatus, 0);
+    EXPECT_EQ(FilesIn(answered.tree.program), ProgramAnd({}));
+  }
+}
+
+// A unix socket's entry, which no open takes.
+bool PlaceSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int socketFile = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (socketFile < 0) return false;
+  const bool bound = bind(socketFile, reinterpret_cast<const sockaddr*>(&address),
+                          sizeof address) == 0;
+  close(socketFile);
+  return bound;
+}
+
+struct ReasonCase {
+  const char* name;
+  // Run as the ordinary user, to whom the tree is given; the case takes back
+  // what that user may not have.
+  bool asUser;
+  // Makes what the path names, in a tree of the sources and the program;
+  // the path, as given; false when it cannot be made.
+  bool (*place)(const RunTree& tree, std::string& path);
+  const char* reason;
+  bool programDirectoryFollows;  // the reason names the program directory
+};
+
+const ReasonCase ReasonCases[] = {
+    // An empty argument: the path stays empty.
+    {"EmptyPath", false, [](const RunTree&, std::string&) { return true; },
+     "No path was given.", false},
+    // "./" over and over before a file that is there.
+    {"PathOverTheLimit", false,
+     [](const RunTree&, std::string& path) {
+       path = "stage1.dat";
+       while (path.size() < 300) path = "./" + path;
+       return true;
+     },
+     "The path is too long.", false},
+    // The path fits; the system refuses its name.
+    {"NameOverTheSystemsLimit", false,
+     [](const RunTree&, std::string& path) {
+       path = "/" + std::string(NAME_MAX + 1, 'q');
+       return true;
+     },
+     "The path is too long.", false},
+    {"NothingAtThePath", false,
+     [](const RunTree&, std::string& path) {
+       path = "nothere.dat";
+       return true;
+     },
+     "There is no file at that path.", false},
+    {"AFileOnTheWay", false,
+     [](const RunTree&, std::string& path) {
+       path = "stage1.dat/stage1.dat";
+       return true;
+     },
+     "There is no file at that path.", false},
+    {"Folder", false,
+     [](const RunTree&, std::string& path) {
+       path = "maps dir";
+       return true;
+     },
+     "That is a folder, not a file.", false},
+    {"Fifo", false,
+     [](const RunTree& tree, std::string& path) {
+       path = "pipe.dat";
+       return mkfifo((tree.work + "/" + path).c_str(), 0644) == 0;
+     },
+     "That is not a regular file.", false},
+    {"Socket", false,
+     [](const RunTree& tree, std::string& path) {
+       path = "socket.dat";
+       return PlaceSocket(tree.work + "/" + path);
+     },
+     "That is not a regular file.", false},
+    {"Device", false,
+     [](const RunTree&, std::string& path) {
+       path = "/dev/null";
+       return true;
+     },
+     "That is not a regular file.", false},
+    {"NotReadable", true,
+     [](const RunTree& tree, std::string& path) {
+       path = "stage1.dat";
+       return GiveTo(tree.work + "/" + path, 0, 0600);
+     },
+     "The file cannot be read (permission denied).", false},
+    {"ProgramFolderNotWritable", true,
+     [](const RunTree& tree, std::string& path) {
+       path = "stage1.dat";
+       return GiveTo(tree.program, 0, 0755);
+     },
+     "The program's folder cannot be written: ", true},
+    // The source is looked at first.
+    {"NotReadableAndProgramFolderNotWritable", true,
+     [](const RunTree& tree, std::string& path) {
+       path = "stage1.dat";
+       return GiveTo(tree.work + "/" + path, 0, 0600) && GiveTo(tree.program, 0, 0755);
+     },
+     "The file cannot be read (permission denied).", false},
+    // The working copy's own name is taken by the source itself, which is
+    // never overwritten: neither the source nor the folder is at fault.
+    {"SourceIsTheWorkingCopy", false,
+     [](const RunTree& tree, std::string& path) {
+       path = tree.program + "/temp.bin";
+       return WriteFileBytes(path, ValidSource);
+     },
+     "The file could not be copied.", false},
+};
+
+// What the program directory holds besides the program, byte for byte.
+std::map<std::string, std::string> ProgramDirectoryContent(const RunTree& tree) {
+  std::map<std::string, std::string> content;
+  for (const std::string& name : FilesIn(tree.program)) {
+    if (name != "trevok2tgr") content[name] = ReadFileBytes<std::string>(tree.program + "/" + name);
+  }
+  return content;
+}
+
+class NativeCopyReasons : public testing::TestWithParam<Named<ReasonCase>> {};
+
+// The failure names the path as given, and the line under it says why;
+// nothing is made or changed in the program directory.
+TEST_P(NativeCopyReasons, FollowTheCopyFailure) {
+  const ReasonCase& c = GetParam();
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
+  ASSERT_FALSE(copy.empty());
+  if (c.asUser) {
+    ASSERT_NO_FATAL_FAILURE(AssertUsersCanBeSwitched());
+    // The program is a copy outside the build tree, which its user may not
+    // enter; the tree's root is open to the user whatever the umask.
+    ASSERT_TRUE(GiveTo(tree.root.text(), 0, 0755));
+    for (const std::string& path : {tree.work, tree.program, copy}) {
+      ASSERT_TRUE(GiveTo(path, UserId, 0755)) << path;
+    }
+    ASSERT_TRUE(GiveTo(tree.work + "/stage1.dat", UserId, 0644));
+  }
+  std::string path;
+  ASSERT_TRUE(c.place(tree, path));
+  const auto before = ProgramDirectoryContent(tree);
+  const std::vector<std::string> command = ProgramCommand(copy, {path});
+
+  PipedRun run;
+  ASSERT_TRUE(RunWithPipes(Launch{c.asUser ? AsUser(UserId, command) : command, {}, tree.work},
+                           "", PipedRunMilliseconds, run))
+      << "did not end; wrote:\n" << run.output;
+
+  const std::string reason =
+      std::string(c.reason) + (c.programDirectoryFollows ? tree.program : "");
+  EXPECT_EQ(run.output, GivenFilesText({{path, CopyFailure(path, reason)}}));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(ProgramDirectoryContent(tree), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NativeCopyReasons, NamedValuesIn(ReasonCases), CaseName());
+
+}  // namespace
