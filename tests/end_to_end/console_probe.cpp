@@ -372,15 +372,29 @@ int RunCommand(const std::string& command, HANDLE program, DWORD processId, int 
     PrintState(program, milliseconds);
     return ProbeFound;
   }
-  if (!AttachToProgramConsole(processId)) return ProbeFailed;
-  const HANDLE device = OpenConsoleDevice(show ? L"CONOUT$" : L"CONIN$");
-  if (device == INVALID_HANDLE_VALUE) return ProbeFailed;
+  // Wine now and then refuses the console's device just after an attach;
+  // nothing has been read or typed yet, so attaching again is safe.
+  HANDLE device = INVALID_HANDLE_VALUE;
+  for (DWORD waited = 0; device == INVALID_HANDLE_VALUE; waited += PollMilliseconds) {
+    if (!AttachToProgramConsole(processId)) {
+      Print("could not attach to the program's console");
+      return ProbeFailed;
+    }
+    device = OpenConsoleDevice(show ? L"CONOUT$" : L"CONIN$");
+    if (device != INVALID_HANDLE_VALUE) break;
+    if (waited >= AttachMilliseconds) {
+      Print("the console's device did not open: error " + std::to_string(GetLastError()));
+      return ProbeFailed;
+    }
+    Sleep(PollMilliseconds);
+  }
   int result = ProbeFound;
   if (show) {
     result = Show(device, milliseconds, argv[4]);
   } else if (Type(device, argc - 4, argv + 4)) {
     PrintState(program, milliseconds);
   } else {
+    Print("the keys were not all written: error " + std::to_string(GetLastError()));
     result = ProbeFailed;
   }
   CloseHandle(device);
