@@ -54,7 +54,7 @@ std::string GivenFilesText(const std::vector<Shown>& files) {
 }
 
 std::string CopyFailure(const std::string& path, const std::string& reason) {
-  return FailurePrefix + CopyFailureText(path) + "\n" + reason;
+  return "Error converting file -> " + CopyFailureText(path) + "\n" + reason;
 }
 
 std::string UnknownOption(const std::string& shown) {
@@ -105,7 +105,7 @@ const GivenCase GivenCases[] = {
     {"CorruptedOneLast",
      {"stage1.dat", "broken.dat"},
      {{"stage1.dat", "stage1", ""},
-      {"broken.dat", "", FailurePrefix + HeaderFailureText}},
+      {"broken.dat", "", "Error converting file -> " + std::string(HeaderFailureText)}},
      1},
     // "--" itself is no file, and nothing is shown for it.
     {"DashedFileAfterTheOptionsEnd",

@@ -109,7 +109,7 @@ TEST_P(NativeDrop, AByteAtATimeIsTheLiteralText) {
   ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(program.Terminal()));
   program.ExpectConsole(ConsoleText(
       literal,
-      FailurePrefix + CopyFailureText(literal) + "\nThere is no file at that path."));
+      "Error converting file -> " + CopyFailureText(literal) + "\nThere is no file at that path."));
   program.ExpectProgramFiles({});
 }
 
@@ -513,7 +513,7 @@ TEST_P(NativePlantedOutputs, AreNeverWrittenThrough) {
   EXPECT_TRUE(ended) << "waited on what was planted; wrote:\n" << run.output;
   EXPECT_EQ(run.output, ConsoleText("stage1.dat", c.failure == nullptr
                                                      ? SavedOutcome("stage1", tree.program)
-                                                     : FailurePrefix +
+                                                     : "Error converting file -> " +
                                                            std::string(c.failure)));
   EXPECT_EQ(ReadFileBytes<std::string>(secret), notes);
   EXPECT_EQ(FilesIn(tree.program), plants) << "a new file or the working copy is left";
