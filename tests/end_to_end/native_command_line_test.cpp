@@ -36,23 +36,6 @@ const std::string DashedSource = "-x.dat";
 constexpr unsigned UserId = 65534;
 constexpr int PipedRunMilliseconds = 10000;
 
-// One file given, as the console shows it: its path and its outcome.
-struct Shown {
-  std::string echo;
-  std::string outcome;
-};
-
-// The console of a run given files: each as if typed at the prompt, "\n>"
-// before each after the first, then the final wait.
-std::string GivenFilesText(const std::vector<Shown>& files) {
-  std::string text = Prompt;
-  for (std::size_t at = 0; at < files.size(); ++at) {
-    if (at > 0) text += "\n>";
-    text += files[at].echo + "\n" + files[at].outcome + "\n";
-  }
-  return text + "\n\n" + PressAnyKey + "\n";
-}
-
 std::string CopyFailure(const std::string& path, const std::string& reason) {
   return "Error converting file -> " + CopyFailureText(path) + "\n" + reason;
 }
@@ -148,7 +131,7 @@ TEST_P(NativeGivenFiles, AreConvertedInTurnAndTheStatusIsTheirs) {
   const Place place = std::get<1>(GetParam());
   ProgramRun program(NativeProgram());
   const RunTree& tree = program.Tree();
-  std::vector<Shown> shown;
+  std::vector<GivenFile> shown;
   std::vector<std::string> outputs;
   for (const Given& file : c.files) {
     shown.push_back({file.path, file.savedAs.empty() ? file.failure
