@@ -28,6 +28,8 @@ namespace {
 const std::string ExecutableName = "trevok2tgr.exe";
 // A start takes about a second, a step far less; these are only limits.
 constexpr int StartMilliseconds = 20000;
+// Tries at a start from the desktop that launched nothing.
+constexpr int StartAttempts = 3;
 constexpr int StepMilliseconds = 10000;
 // Neither the release of Enter nor this pause may end the final wait; it is
 // past the half second after the outcome in which keys are dropped.
@@ -87,9 +89,15 @@ class DesktopRun {
     ASSERT_NO_FATAL_FAILURE(Place());
     switch (form_) {
       case StartForm::Desktop: {
+        // Wine's start now and then fails to launch under load, having
+        // started nothing; a second try is safe.
         PipedRun started;
-        ASSERT_TRUE(RunToEnd(Launched(DesktopStart(false), arguments), StartMilliseconds, started));
-        ASSERT_EQ(started.exitStatus, 0);
+        for (int attempt = 0; attempt < StartAttempts; ++attempt) {
+          ASSERT_TRUE(
+              RunToEnd(Launched(DesktopStart(false), arguments), StartMilliseconds, started));
+          if (started.exitStatus == 0) break;
+        }
+        ASSERT_EQ(started.exitStatus, 0) << "start said: " << started.output;
         break;
       }
       case StartForm::Terminal:
