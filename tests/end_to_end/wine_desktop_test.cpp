@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -298,10 +300,18 @@ TEST_P(WineDesktopNames, ConvertTheFileNamedWhereverTheProgramLies) {
     ASSERT_TRUE(ConsoleHolds(probe, Success, StepMilliseconds, shown)) << shown.text;
   } else {
     // It gives a wide letter or a mark a cell of its own too, so that a row
-    // as long as the where-line ends elsewhere: rows are compared joined.
-    ASSERT_TRUE(ConsoleHolds(probe, PressAnyKey, StepMilliseconds, shown)) << shown.text;
-    EXPECT_EQ(WithoutRowEnds(shown.text), WithoutRowEnds(outcome))
-        << "expected the console to show:\n" << outcome << "\nit shows:\n" << shown.text;
+    // as long as the where-line ends elsewhere: rows are compared joined,
+    // read again until they agree, as the console may be caught mid-draw.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(StepMilliseconds);
+    bool same = false;
+    while (!same && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_TRUE(ConsoleHolds(probe, PressAnyKey, StepMilliseconds, shown)) << shown.text;
+      same = WithoutRowEnds(shown.text) == WithoutRowEnds(outcome);
+      if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(same) << "expected the console to show:\n"
+                      << outcome << "\nit shows:\n" << shown.text;
   }
   ASSERT_EQ(TypeOnConsole(probe, {}, HoldMilliseconds), "running");
   EXPECT_EQ(TypeOnConsole(probe, {"shift"}, StepMilliseconds), "exited 1");
