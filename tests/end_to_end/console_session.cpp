@@ -104,9 +104,8 @@ void ProgramRun::Start(const std::vector<std::string>& arguments) {
   launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
   launch.environment = kind_.environment;
   launch.workingDirectory = tree_.work;
-  ASSERT_TRUE(StartInTerminal(launch, run_));
-  ASSERT_TRUE(ReadUntil(run_, "\n>", kind_.startMilliseconds))
-      << "no prompt; the console shows:\n" << Shown();
+  ASSERT_TRUE(StartUntilShown(launch, run_, "\n>", kind_.startMilliseconds))
+      << "no prompt; the console shows:\n" << Shown() << "\nexit status " << run_.exitStatus;
   // Wine's console takes its terminal out of echo only a moment after the
   // prompt shows; keys typed before would be echoed by the terminal too.
   ASSERT_TRUE(WaitForRawInput(run_, kind_.stepMilliseconds))

@@ -133,6 +133,23 @@ bool ReadUntil(TerminalRun& run, const std::string& text, int timeoutMillisecond
   return true;
 }
 
+// How long a program whose terminal closed without a byte is given to end.
+constexpr int DroppedEndMilliseconds = 2000;
+
+bool StartUntilShown(const Launch& launch, TerminalRun& run, const std::string& text,
+                     int timeoutMilliseconds) {
+  for (int attempt = 1;; ++attempt) {
+    if (!StartInTerminal(launch, run)) return false;
+    if (ReadUntil(run, text, timeoutMilliseconds)) return true;
+    // Its terminal closed at once: it has ended, or ends in a moment.
+    const bool dropped =
+        run.output.empty() && WaitForExit(run, DroppedEndMilliseconds) && run.exitStatus == 0;
+    if (!dropped || attempt == StartAttempts) return false;
+    FinishRun(run);
+    run = TerminalRun{};
+  }
+}
+
 void ReadFor(TerminalRun& run, int milliseconds) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   for (int left = milliseconds; left > 0; left = MillisecondsLeft(deadline)) {

@@ -31,6 +31,13 @@ struct Launch {
 bool StartInTerminal(const Launch& launch, TerminalRun& run);
 // Collects output until it holds text; false when the time runs out first.
 bool ReadUntil(TerminalRun& run, const std::string& text, int timeoutMilliseconds);
+// StartInTerminal, then ReadUntil text. A program that ends at once with 0
+// and without a byte was dropped before it ran, as Wine's loader now and
+// then drops one (the converter always writes before it ends): it is
+// started again, up to StartAttempts times in all.
+constexpr int StartAttempts = 3;
+bool StartUntilShown(const Launch& launch, TerminalRun& run, const std::string& text,
+                     int timeoutMilliseconds);
 // Collects output for the whole time, or until the terminal closes.
 void ReadFor(TerminalRun& run, int milliseconds);
 // Collects output until the program has its terminal out of canonical mode

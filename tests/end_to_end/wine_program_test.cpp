@@ -146,9 +146,8 @@ TEST_P(WineAnswers, ShowInTheConsoleUntilAKey) {
   launch.environment = kind.environment;
   launch.workingDirectory = run.tree.work;
   TerminalRun& terminal = run.terminal;
-  ASSERT_TRUE(StartInTerminal(launch, terminal));
-  ASSERT_TRUE(ReadUntil(terminal, PressAnyKey, kind.startMilliseconds))
-      << RenderScreen(terminal.output).text;
+  ASSERT_TRUE(StartUntilShown(launch, terminal, PressAnyKey, kind.startMilliseconds))
+      << RenderScreen(terminal.output).text << "\nexit status " << terminal.exitStatus;
   ASSERT_TRUE(WaitForRawInput(terminal, kind.stepMilliseconds));
   ReadFor(terminal, FinalKeyPauseMilliseconds);
   ASSERT_FALSE(HasExited(terminal)) << "ended before a key was pressed";
@@ -246,7 +245,7 @@ class ProbeHold {
     Launch launch;
     launch.arguments = {TREVOK_WINE, TREVOK_CONSOLE_PROBE_EXE, "hold", windowsPath};
     launch.environment = WindowsProgram().environment;
-    return StartInTerminal(launch, run_) && ReadUntil(run_, "held", 60000);
+    return StartUntilShown(launch, run_, "held", 60000);
   }
   std::string Said() const { return run_.output; }
   void Release() { FinishRun(run_); }
@@ -354,7 +353,7 @@ bool StartAt(const RunTree& tree, const std::string& windowsExecutable, Terminal
   launch.arguments = {TREVOK_WINE, windowsExecutable};
   launch.environment = WindowsProgram().environment;
   launch.workingDirectory = tree.work;
-  return StartInTerminal(launch, run) && ReadUntil(run, "\n>", WindowsProgram().startMilliseconds) &&
+  return StartUntilShown(launch, run, "\n>", WindowsProgram().startMilliseconds) &&
          WaitForRawInput(run, WindowsProgram().stepMilliseconds);
 }
 
