@@ -391,13 +391,19 @@ int RunCommand(const std::string& command, HANDLE program, DWORD processId, int 
   int result = ProbeFound;
   if (show) {
     result = Show(device, milliseconds, argv[4]);
+    CloseHandle(device);
   } else if (Type(device, argc - 4, argv + 4)) {
+    // Off the console before the program may end on the keys: a console
+    // that goes with its program may take the processes still attached
+    // with it, before the state is said.
+    CloseHandle(device);
+    FreeConsole();
     PrintState(program, milliseconds);
   } else {
     Print("the keys were not all written: error " + std::to_string(GetLastError()));
+    CloseHandle(device);
     result = ProbeFailed;
   }
-  CloseHandle(device);
   return result;
 }
 
