@@ -58,7 +58,8 @@ bool FormatPath(char (&path)[PathBufferSize], const char* directory, const char*
   return length >= 0 && length < PathBufferSize && FitsAsPath(path);
 }
 
-const char* ReasonText(CopyFailure failure) {
+// The reason's text, a format that ProgramDirectory fills where it has a %s.
+const char* ReasonFormat(CopyFailure failure) {
   switch (failure) {
     case CopyFailure::PathTooLong:
       return PathTooLongReason;
@@ -83,11 +84,9 @@ const char* ReasonText(CopyFailure failure) {
 void FormatCopyFailure(const char* typedPath, CopyFailure failure) {
   if (typedPath[0] == '\0') {
     CopyText(NoPathReason, CopyFailureReason);
-  } else if (failure == CopyFailure::CopyNotMade) {
-    std::snprintf(CopyFailureReason, sizeof CopyFailureReason, DirectoryNotWritableFormat,
-                  ProgramDirectory);
   } else {
-    CopyText(ReasonText(failure), CopyFailureReason);
+    std::snprintf(CopyFailureReason, sizeof CopyFailureReason, ReasonFormat(failure),
+                  ProgramDirectory);
   }
   // The typed path is an argument, never the format: it may hold '%'.
   char whole[sizeof CopyFailureFormat + PathBufferSize];
