@@ -94,6 +94,12 @@ void CloseConsole(bool closeOutput);
 // the program shows goes through here.
 void WriteConsoleText(const char* text, std::size_t length);
 void WriteConsoleText(const char* text);
+// Answers a command line that asks for no conversion (help, the version, a
+// wrong option) where this system's console programs answer: true when the
+// text went to standard output, or for an error to standard error, and the
+// run ends there (POSIX); false where the program has no standard streams (a
+// windowed Windows program), and the answer goes to its own console.
+bool WriteCommandLineAnswer(const char* text, bool isError);
 
 // A cell of the console: its row, counted from any row that stays put, and
 // its column, from 0 at the left.

@@ -24,9 +24,3 @@ void ShowStartupFailure(const char* text, const char* caption);
 // The word that asks for help beside "--help" where the system's own programs
 // take it ("/?" on Windows), or null.
 extern const char* const SystemHelpOption;
-// Answers a command line that asks for no conversion (help, the version, a
-// wrong option) where this system's console programs answer: true when the
-// text went to standard output, or for an error to standard error, and the
-// run ends there (POSIX); false where the program has no standard streams (a
-// windowed Windows program), and the answer goes to its own console.
-bool WriteCommandLineAnswer(const char* text, bool isError);

@@ -17,6 +17,18 @@ int ProgramExitStatus = 1;
 
 namespace {
 
+// Unbuffered, so that every write shows at once; a stream that takes no
+// more output loses the rest.
+void WriteAll(int stream, const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(stream, text, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
 KeyEventInput ConsoleInput;
 bool ConsoleInputStarted = false;
 bool InputIsTerminal = false;
@@ -124,20 +136,17 @@ void CloseConsole(bool) {
   ReleaseTerminal();
 }
 
-// Unbuffered, so that every write shows at once; a terminal that takes no
-// more output loses the rest.
 void WriteConsoleText(const char* text, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(STDOUT_FILENO, text, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    length -= static_cast<std::size_t>(written);
-  }
+  WriteAll(STDOUT_FILENO, text, length);
 }
 
 void WriteConsoleText(const char* text) {
   WriteConsoleText(text, std::strlen(text));
+}
+
+bool WriteCommandLineAnswer(const char* text, bool isError) {
+  WriteAll(isError ? STDERR_FILENO : STDOUT_FILENO, text, std::strlen(text));
+  return true;
 }
 
 TextOutput GetConsoleOutput() {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -44,15 +43,3 @@ void ShowStartupFailure(const char* text, const char*) {
 }
 
 const char* const SystemHelpOption = nullptr;
-
-bool WriteCommandLineAnswer(const char* text, bool isError) {
-  const int stream = isError ? STDERR_FILENO : STDOUT_FILENO;
-  for (std::size_t length = std::strlen(text); length > 0;) {
-    const ssize_t written = write(stream, text, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    text += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
-}

@@ -203,3 +203,8 @@ void WriteConsoleText(const char* text) {
 TextOutput GetConsoleOutput() {
   return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput};
 }
+
+// A windowed program has no standard streams of its own to answer on.
+bool WriteCommandLineAnswer(const char*, bool) {
+  return false;
+}

@@ -78,7 +78,3 @@ void ShowStartupFailure(const char* text, const char* caption) {
 }
 
 const char* const SystemHelpOption = "/?";
-
-bool WriteCommandLineAnswer(const char*, bool) {
-  return false;
-}
