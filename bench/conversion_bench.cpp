@@ -63,7 +63,7 @@ bool Prepare() {
   if (!WriteWhole(SourcePath, reinterpret_cast<const char*>(source.bytes.data()), SourceSize)) {
     return false;
   }
-  return ConvertFile(SourcePath.c_str()) &&
+  return ConvertFile(SourcePath.c_str(), ProgramDirectory) &&
          ReadWhole(ProgramDirectoryText + "/stage1.tgr", TgrBytes) &&
          ReadWhole(ProgramDirectoryText + "/stage1.enl", EnlBytes);
 }
@@ -121,10 +121,10 @@ bool FloorIteration(const std::string& copyPath, const std::string& newPath,
   return copied && readBack && saved;
 }
 
-void BenchmarkConvertFile(benchmark::State& state, bool newOutputs) {
+void BenchmarkConvertFile(benchmark::State& state, bool newOutputs, ProgramDirectory) {
   for (auto _ : state) {
     RemoveOutputsUntimed(state, newOutputs);
-    if (!ConvertFile(SourcePath.c_str())) state.SkipWithError(ConversionError);
+    if (!ConvertFile(SourcePath.c_str(), ProgramDirectory)) state.SkipWithError(ConversionError);
   }
 }
 

@@ -157,7 +157,7 @@ CommandLine ReadCommandLine(int count, const char* const* words) {
 
 // Converts the file at path and shows its outcome; true when it converted.
 bool ConvertAndShow(const char* path) {
-  if (ConvertFile(path)) {
+  if (ConvertFile(path, ProgramDirectory)) {
     WriteConsoleText("\nFile converted successfully!\n");
     // Where the outputs went: beside the program, not where the user stands.
     const std::string name = EchoText(BaseName);
@@ -169,8 +169,8 @@ bool ConvertAndShow(const char* path) {
   // The failure may quote the path, which is shown as its echo was.
   const std::string failure = "\nError converting file -> " + EchoText(ConversionError) + "\n";
   WriteConsoleText(failure.c_str());
-  if (CopyFailureReason[0] != '\0') {
-    WriteConsoleText((EchoText(CopyFailureReason) + "\n").c_str());
+  if (FailureReason[0] != '\0') {
+    WriteConsoleText((EchoText(FailureReason) + "\n").c_str());
   }
   return false;
 }

@@ -19,7 +19,7 @@ char FullSourcePath[PathBufferSize];
 char BaseName[PathBufferSize];
 char OutputPath[PathBufferSize];
 char ConversionError[ConversionErrorSize];
-char CopyFailureReason[CopyFailureReasonSize];
+char FailureReason[FailureReasonSize];
 
 namespace {
 
@@ -44,9 +44,9 @@ bool FitsAsPath(const char* path) {
 
 // The full path is taken of a copy of the typed path; one that does not fit
 // the copy is refused whole.
-bool TakeFullPath(const char* typedPath, char (&fullPath)[PathBufferSize]) {
+bool TakeFullPath(const char* sourcePath, char (&fullPath)[PathBufferSize]) {
   char workingPath[PathBufferSize];
-  return FitsAsPath(typedPath) && CopyText(typedPath, workingPath) &&
+  return FitsAsPath(sourcePath) && CopyText(sourcePath, workingPath) &&
          GetFullPath(workingPath, fullPath, sizeof fullPath, FullPathCapacity);
 }
 
@@ -58,7 +58,7 @@ bool FormatPath(char (&path)[PathBufferSize], const char* directory, const char*
   return length >= 0 && length < PathBufferSize && FitsAsPath(path);
 }
 
-// The reason's text, a format that ProgramDirectory fills where it has a %s.
+// The reason's text, a format that the output folder fills where it has a %s.
 const char* ReasonFormat(CopyFailure failure) {
   switch (failure) {
     case CopyFailure::PathTooLong:
@@ -81,16 +81,16 @@ const char* ReasonFormat(CopyFailure failure) {
 
 // The copy's failure text, cut where it does not fit between two characters,
 // never inside one, and why it failed.
-void FormatCopyFailure(const char* typedPath, CopyFailure failure) {
-  if (typedPath[0] == '\0') {
-    CopyText(NoPathReason, CopyFailureReason);
+void FormatCopyFailure(const char* sourcePath, const char* outputDirectory, CopyFailure failure) {
+  if (sourcePath[0] == '\0') {
+    CopyText(NoPathReason, FailureReason);
   } else {
-    std::snprintf(CopyFailureReason, sizeof CopyFailureReason, ReasonFormat(failure),
-                  ProgramDirectory);
+    std::snprintf(FailureReason, sizeof FailureReason, ReasonFormat(failure),
+                  outputDirectory);
   }
   // The typed path is an argument, never the format: it may hold '%'.
   char whole[sizeof CopyFailureFormat + PathBufferSize];
-  const int length = std::snprintf(whole, sizeof whole, CopyFailureFormat, typedPath);
+  const int length = std::snprintf(whole, sizeof whole, CopyFailureFormat, sourcePath);
   const std::size_t available =
       length < 0 ? 0 : std::min(static_cast<std::size_t>(length), sizeof whole - 1);
   std::size_t kept = 0;
@@ -126,12 +126,12 @@ bool SaveImage(const WorkingCopy& copy, const char* newPath, char (&path)[PathBu
 
 // The working copy's path and the new outputs' path, both built before
 // anything is made: a fatal signal may need to remove either.
-bool FormatConversionPaths(char (&temporaryPath)[PathBufferSize],
+bool FormatConversionPaths(const char* outputDirectory, char (&temporaryPath)[PathBufferSize],
                            char (&newOutputPath)[PathBufferSize]) {
   char newOutputName[NewOutputNameSize];
   NameNewOutput(newOutputName);
-  return FormatPath(temporaryPath, ProgramDirectory, TemporaryCopyName, "") &&
-         FormatPath(newOutputPath, ProgramDirectory, newOutputName, "");
+  return FormatPath(temporaryPath, outputDirectory, TemporaryCopyName, "") &&
+         FormatPath(newOutputPath, outputDirectory, newOutputName, "");
 }
 
 // A conversion's records, in static storage and set afresh by each call:
@@ -146,26 +146,26 @@ uint8_t EnlImage[LongestEnlSize];
 
 }  // namespace
 
-bool ConvertFile(const char* typedPath) {
+bool ConvertFile(const char* sourcePath, const char* outputDirectory) {
   char temporaryPath[PathBufferSize];
   char newOutputPath[PathBufferSize];
   WorkingCopy copy;
-  CopyFailureReason[0] = '\0';
+  FailureReason[0] = '\0';
   // The full path, then the working copy, which waits for any conversion in
   // the directory before: a failure of either is the copy's. Nothing past
   // what the reader can read is copied.
-  if (!TakeFullPath(typedPath, FullSourcePath)) {
-    FormatCopyFailure(typedPath, CopyFailure::PathTooLong);
+  if (!TakeFullPath(sourcePath, FullSourcePath)) {
+    FormatCopyFailure(sourcePath, outputDirectory, CopyFailure::PathTooLong);
     return false;
   }
   // A program directory so long that the working copy's path would not fit.
-  if (!FormatConversionPaths(temporaryPath, newOutputPath)) {
-    FormatCopyFailure(typedPath, CopyFailure::PathTooLong);
+  if (!FormatConversionPaths(outputDirectory, temporaryPath, newOutputPath)) {
+    FormatCopyFailure(sourcePath, outputDirectory, CopyFailure::PathTooLong);
     return false;
   }
-  if (!MakeWorkingCopy(typedPath, ProgramDirectory, temporaryPath, LongestSourceSize,
+  if (!MakeWorkingCopy(sourcePath, outputDirectory, temporaryPath, LongestSourceSize,
                        ConversionWaitNotice, copy)) {
-    FormatCopyFailure(typedPath, copy.failure);
+    FormatCopyFailure(sourcePath, outputDirectory, copy.failure);
     return false;
   }
   CutBaseName(FullSourcePath, BaseName);
@@ -179,12 +179,12 @@ bool ConvertFile(const char* typedPath) {
     failure = MapFailureText;
   } else if (!ReadUnitList(reader, Units)) {
     failure = UnitsFailureText;
-  } else if (!SaveImage(copy, newOutputPath, OutputPath, ProgramDirectory, BaseName,
+  } else if (!SaveImage(copy, newOutputPath, OutputPath, outputDirectory, BaseName,
                         TgrExtension, TgrImage, LayOutTgr(Map, TgrImage))) {
     failure = TgrSaveFailureText;
   } else if (!BuildEntityTable(Units, Table)) {
     failure = EntityTableFailureText;
-  } else if (!SaveImage(copy, newOutputPath, OutputPath, ProgramDirectory, BaseName,
+  } else if (!SaveImage(copy, newOutputPath, OutputPath, outputDirectory, BaseName,
                         EnlExtension, EnlImage, LayOutEnl(Table, EnlImage))) {
     failure = EnlSaveFailureText;
   }

@@ -1,4 +1,4 @@
-// Converts one Trevok file into a TGR file and an ENL file in ProgramDirectory.
+// Converts one Trevok file into a TGR file and an ENL file in a folder of the caller's.
 #pragma once
 
 #include "platform/file_system.h"
@@ -22,7 +22,7 @@ constexpr char EntityTableFailureText[] = "Failure building ENL file";
 constexpr char EnlSaveFailureText[] = "Failure saving ENL file";
 
 // Why the copy failed, said on a line after its text: the first of these
-// that holds. The directory's is a format, ProgramDirectory filling its %s.
+// that holds. The directory's is a format, the output folder filling its %s.
 constexpr char NoPathReason[] = "No path was given.";
 constexpr char PathTooLongReason[] = "The path is too long.";
 constexpr char NoFileReason[] = "There is no file at that path.";
@@ -33,12 +33,12 @@ constexpr char DirectoryNotWritableFormat[] = "The program's folder cannot be wr
 constexpr char NotCopiedReason[] = "The file could not be copied.";
 // Room for the longest: the directory's, with a program directory as long
 // as a path can be.
-constexpr int CopyFailureReasonSize = sizeof DirectoryNotWritableFormat + PathBufferSize;
+constexpr int FailureReasonSize = sizeof DirectoryNotWritableFormat + PathBufferSize;
 
 // The directory of the running executable, without a trailing separator.
 // Set once at start-up, before the first conversion.
 extern const char* ProgramDirectory;
-// Called once when a conversion must wait for another in ProgramDirectory to
+// Called once when a conversion must wait for another in its output folder to
 // finish; the engine itself writes nothing. Null: it waits without a word.
 extern void (*ConversionWaitNotice)();
 
@@ -47,9 +47,13 @@ extern char BaseName[PathBufferSize];
 extern char OutputPath[PathBufferSize];
 // The failure text of the last failed conversion; untouched by a success.
 extern char ConversionError[ConversionErrorSize];
-// With a copy's failure text, why it failed; empty after any other failure.
-extern char CopyFailureReason[CopyFailureReasonSize];
+// The line said after the failure's text: why the copy failed, or where
+// and why the content is wrong. Empty after a success and after a failure
+// that has no such line.
+extern char FailureReason[FailureReasonSize];
 
-// True when both outputs were written in full; otherwise false with the reason
-// in ConversionError.
-bool ConvertFile(const char* typedPath);
+// Converts the file at sourcePath into outputDirectory (ProgramDirectory
+// unless the user names another), where its working copy and lock are
+// made too. True when both outputs were written in full; otherwise false
+// with the failure's text in ConversionError.
+bool ConvertFile(const char* sourcePath, const char* outputDirectory);

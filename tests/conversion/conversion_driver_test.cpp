@@ -124,7 +124,7 @@ class Conversion : public ::testing::Test {
 
   // A copy-stage failure: its text with the path as typed, and nothing made in the program directory.
   void ExpectCopyFailure(const std::string& typedPath) {
-    EXPECT_FALSE(ConvertFile(typedPath.c_str()));
+    EXPECT_FALSE(ConvertFile(typedPath.c_str(), ProgramDirectory));
     EXPECT_EQ(std::string(ConversionError), CopyFailureText(typedPath));
     EXPECT_TRUE(FilesIn(program_.path()).empty());
   }
@@ -213,7 +213,7 @@ TEST_P(ConversionOutcome, LeavesItsTextAndDisk) {
       ASSERT_TRUE(WriteFileBytes(program_.path() / "stage1.tgr", EarlierTgr));
       ASSERT_TRUE(WriteFileBytes(program_.path() / "stage1.enl", EarlierEnl));
     }
-    EXPECT_EQ(ConvertFile(source.c_str()), c.text.empty());
+    EXPECT_EQ(ConvertFile(source.c_str(), ProgramDirectory), c.text.empty());
     EXPECT_EQ(std::string(ConversionError), c.text.empty() ? EarlierError : c.text);
 
     std::set<std::string> expectedFiles;
@@ -248,7 +248,7 @@ TEST(FailureTexts, AreWordedExactly) {
 }
 
 TEST_F(Conversion, ThreeUnitsMakeA44ByteList) {
-  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(1, 1, ThreeUnits)).c_str()));
+  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(1, 1, ThreeUnits)).c_str(), ProgramDirectory));
   const Bytes enl = Output("stage1.enl");
   ASSERT_EQ(enl.size(), 44u);
   EXPECT_EQ(enl[32], 0x00);  // the third entity's word1, -32768
@@ -261,12 +261,12 @@ TEST_F(Conversion, ThreeUnitsMakeA44ByteList) {
 // The records outlive a call: a small conversion after the largest one
 // carries none of its tiles or entities over.
 TEST_F(Conversion, SmallConversionAfterTheLargestTakesNothingOfIt) {
-  ASSERT_TRUE(ConvertFile(Source("longest.dat", Longest.bytes).c_str())) << ConversionError;
-  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 1, ThreeUnits)).c_str()))
+  ASSERT_TRUE(ConvertFile(Source("longest.dat", Longest.bytes).c_str(), ProgramDirectory)) << ConversionError;
+  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 1, ThreeUnits)).c_str(), ProgramDirectory))
       << ConversionError;
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 1));
   EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
-  ASSERT_TRUE(ConvertFile(Source("empty.dat", ValidSource(0, 0, {})).c_str())) << ConversionError;
+  ASSERT_TRUE(ConvertFile(Source("empty.dat", ValidSource(0, 0, {})).c_str(), ProgramDirectory)) << ConversionError;
   EXPECT_EQ(Output("empty.tgr"), ExpectedTgr(0, 0));
   EXPECT_EQ(Output("empty.enl"), ExpectedEnl(0, {}));
 }
@@ -326,7 +326,7 @@ class CopyFailureReasonOf : public Conversion,
 TEST_P(CopyFailureReasonOf, IsItsLine) {
   const std::string typed = GetParam().typed(sources_.path());
   ExpectCopyFailure(typed);
-  EXPECT_STREQ(CopyFailureReason, GetParam().reason);
+  EXPECT_STREQ(FailureReason, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, CopyFailureReasonOf, NamedValuesIn(ReasonCases), CaseName());
@@ -339,17 +339,17 @@ TEST_F(Conversion, CopyFailureReasonIsEmptyAfterAnyOtherOutcome) {
   const std::string valid = Source("stage1.dat", ValidSource(1, 1, {}));
   for (const std::string& source : {corrupted, valid}) {
     SCOPED_TRACE(source);
-    EXPECT_FALSE(ConvertFile(missing.c_str()));
-    ASSERT_STREQ(CopyFailureReason, NoFileReason);
-    EXPECT_EQ(ConvertFile(source.c_str()), source == valid) << ConversionError;
-    EXPECT_STREQ(CopyFailureReason, "");
+    EXPECT_FALSE(ConvertFile(missing.c_str(), ProgramDirectory));
+    ASSERT_STREQ(FailureReason, NoFileReason);
+    EXPECT_EQ(ConvertFile(source.c_str(), ProgramDirectory), source == valid) << ConversionError;
+    EXPECT_STREQ(FailureReason, "");
   }
 }
 
 TEST_F(Conversion, RelativePathConvertsFromTheWorkingDirectory) {
   Source("maps/stage1.dat", ValidSource(2, 1, ThreeUnits));
   const WorkingDirectoryAt sources(sources_.path());
-  ASSERT_TRUE(ConvertFile("maps/stage1.dat")) << ConversionError;
+  ASSERT_TRUE(ConvertFile("maps/stage1.dat", ProgramDirectory)) << ConversionError;
   EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "maps" / "stage1.dat").string());
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 1));
@@ -366,7 +366,7 @@ class BaseNameOf : public Conversion, public ::testing::WithParamInterface<Named
 TEST_P(BaseNameOf, NamesTheOutputs) {
   fs::create_directories(sources_.path() / "maps.old" / "x");
   const std::string source = Source(GetParam().sourcePath, ValidSource(1, 2, ThreeUnits));
-  ASSERT_TRUE(ConvertFile(source.c_str())) << ConversionError;
+  ASSERT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
   EXPECT_EQ(std::string(BaseName), GetParam().baseName);
   const std::string tgr = GetParam().baseName + ".tgr";
   const std::string enl = GetParam().baseName + ".enl";
@@ -439,7 +439,7 @@ TEST_P(OwnOutput, SourceStaysWholeAndThatSaveFails) {
     if (c.reached == OwnOutputCase::HardLink) fs::create_hard_link(elsewhere, atOutput);
     if (c.reached == OwnOutputCase::SymbolicLink) fs::create_symlink(elsewhere, atOutput);
 
-    EXPECT_FALSE(ConvertFile(source.string().c_str()));
+    EXPECT_FALSE(ConvertFile(source.string().c_str(), ProgramDirectory));
 
     EXPECT_EQ(std::string(ConversionError), content.failure);
     EXPECT_EQ(ReadFileBytes(source), content.bytes) << "the source was written";
@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(Names, OwnOutput, NamedValuesIn(OwnOutputCases()), Case
 TEST_F(Conversion, ReadOnlySourceConverts) {
   const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
   fs::permissions(source, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  ASSERT_TRUE(ConvertFile(source.c_str())) << ConversionError;
+  ASSERT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
   EXPECT_EQ(ReadFileBytes(source), ValidSource(2, 2, ThreeUnits));
@@ -475,7 +475,7 @@ TEST_F(Conversion, WorkingFileAsSourceFailsTheCopyUntouched) {
   const WorkingDirectoryAt program(program_.path());
   for (const std::string& typed : {workingFile.string(), std::string("temp.bin")}) {
     SCOPED_TRACE(typed);
-    EXPECT_FALSE(ConvertFile(typed.c_str()));
+    EXPECT_FALSE(ConvertFile(typed.c_str(), ProgramDirectory));
     EXPECT_EQ(std::string(ConversionError), CopyFailureText(typed));
     EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"temp.bin"});
     EXPECT_EQ(ReadFileBytes(workingFile), content);
@@ -510,7 +510,7 @@ TEST_F(Conversion, LongestTypedPathConverts) {
   const std::string typed = PaddedPath("stage01.dat", LongestTypedPath);
   ASSERT_EQ(typed.size(), LongestTypedPath);
   const WorkingDirectoryAt sources(sources_.path());
-  EXPECT_TRUE(ConvertFile(typed.c_str())) << ConversionError;
+  EXPECT_TRUE(ConvertFile(typed.c_str(), ProgramDirectory)) << ConversionError;
   EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "stage01.dat").string());
   EXPECT_EQ(Output("stage01.tgr"), ExpectedTgr(1, 1));
 }
@@ -528,7 +528,7 @@ std::string SourceOfFullLength(const TemporaryDirectory& sources, std::size_t le
 TEST_F(Conversion, FullPathOf259Converts) {
   const std::string source = SourceOfFullLength(sources_, 259);
   ASSERT_EQ(source.size(), 259u);
-  EXPECT_TRUE(ConvertFile(source.c_str())) << ConversionError;
+  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
   EXPECT_EQ(std::string(FullSourcePath), source);
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
 }
@@ -563,7 +563,7 @@ std::string SourceOfFullUnits(const TemporaryDirectory& sources, std::size_t uni
 TEST_F(Conversion, FullPathOf259UnitsOfLettersBeyondAsciiConverts) {
   const std::string source = SourceOfFullUnits(sources_, 259);
   ASSERT_EQ(PathLength(source.c_str()), 259u);
-  EXPECT_TRUE(ConvertFile(source.c_str())) << ConversionError;
+  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
 }
 
@@ -588,7 +588,7 @@ TEST_P(CopyFailureCut, FallsBetweenCharacters) {
   const CutCase& c = GetParam();
   std::string typed = c.lead;
   while (typed.size() < 300) typed += c.character;
-  EXPECT_FALSE(ConvertFile(typed.c_str()));
+  EXPECT_FALSE(ConvertFile(typed.c_str(), ProgramDirectory));
   const std::string text = ConversionError;
   const std::string whole = "Couldn't locate file in '" + typed + "'";
   ASSERT_EQ(whole.compare(0, text.size(), text), 0) << "not the start of the whole text";
@@ -623,7 +623,7 @@ TEST_F(Conversion, OutputThatCannotOpenFailsItsSave) {
     if (tgrBlocked) {
       ASSERT_TRUE(WriteFileBytes(program.path() / "stage1.enl", EarlierEnl));
     }
-    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str()));
+    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramDirectory));
     EXPECT_EQ(std::string(ConversionError), c.text);
     EXPECT_EQ(FilesIn(program.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
     EXPECT_TRUE(fs::is_directory(program.path() / c.blockedName));
@@ -655,7 +655,7 @@ TEST_F(Conversion, ReadOnlyOutputFailsItsSaveAndStays) {
     const fs::path readOnly = program_.path() / c.readOnlyName;
     fs::permissions(readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str()));
+    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramDirectory));
     EXPECT_EQ(std::string(ConversionError), c.text);
     EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
     EXPECT_EQ(ReadFileBytes(readOnly), EarlierTgr);
@@ -670,7 +670,7 @@ TEST_F(Conversion, OutputHeldOpenWithoutDeleteSharingFailsItsSave) {
   const HANDLE held = CreateFileA(tgr.string().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str()));
+  EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramDirectory));
   CloseHandle(held);
   EXPECT_EQ(std::string(ConversionError), TgrSaveFailureText);
   EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"stage1.tgr"});
@@ -694,7 +694,7 @@ TEST_F(Conversion, FifoAtAnOutputIsReplacedUnopened) {
   const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
   // A conversion that waits on the FIFO ends the suite by the alarm instead of hanging it.
   alarm(10);
-  EXPECT_TRUE(ConvertFile(source.c_str())) << ConversionError;
+  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
   alarm(0);
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   struct stat status;
@@ -714,7 +714,7 @@ TEST_F(Conversion, EachOutputIsANewFileUnderTheEarlierOnesName) {
     fs::create_hard_link(earlier, sources_.path() / name);
   }
   const mode_t mask = umask(022);
-  const bool converted = ConvertFile(source.c_str());
+  const bool converted = ConvertFile(source.c_str(), ProgramDirectory);
   umask(mask);
   ASSERT_TRUE(converted) << ConversionError;
   for (const char* name : {"stage1.tgr", "stage1.enl"}) {

@@ -35,7 +35,7 @@ ChildConversion ConvertInChild(const std::string& typedPath, const std::function
   if (child == 0) {
     close(channel[0]);
     if (!prepare()) _exit(2);
-    const char converted = ConvertFile(typedPath.c_str()) ? 1 : 0;
+    const char converted = ConvertFile(typedPath.c_str(), ProgramDirectory) ? 1 : 0;
     const bool reported = WriteAll(channel[1], &converted, 1) &&
                           WriteAll(channel[1], ConversionError, std::strlen(ConversionError));
     _exit(reported ? 0 : 3);

@@ -154,7 +154,7 @@ class ConcurrentConversionTest : public ::testing::TestWithParam<Named<Interleav
     for (RacingSource& racing : sources_) {
       racing.path = sources_directory_ / (racing.baseName + ".dat");
       ASSERT_TRUE(WriteFileBytes(racing.path, racing.source.bytes));
-      ASSERT_TRUE(ConvertFile(racing.path.c_str())) << ConversionError;
+      ASSERT_TRUE(ConvertFile(racing.path.c_str(), ProgramDirectory)) << ConversionError;
       racing.tgr = ReadFileBytes(alone_ / (racing.baseName + ".tgr"));
       racing.enl = ReadFileBytes(alone_ / (racing.baseName + ".enl"));
       fs::resize_file(racing.path, racing.source.bytes.size() + TrailingBytes);

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   ProgramDirectory = argv[1];
-  if (ConvertFile(argv[2])) return 0;
+  if (ConvertFile(argv[2], ProgramDirectory)) return 0;
   std::fprintf(stderr, "%s: %s\n", argv[2], ConversionError);
   return 1;
 }

@@ -70,7 +70,7 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
       Sectioned(EmptyHeader(), MapSection(3, 3), UnitSection(TranslatableUnits(2, 4)));
   ASSERT_TRUE(WriteFileBytes(sourceDirectory + "/" + fileName, source.bytes));
 
-  const bool converted = ConvertFile(typedPath.c_str());
+  const bool converted = ConvertFile(typedPath.c_str(), ProgramDirectory);
 
   const std::set<std::string> made = FilesIn(directoryText_);
   if (limit.failure == nullptr) {

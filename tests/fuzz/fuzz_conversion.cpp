@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   unlink(TgrPath.c_str());
   unlink(EnlPath.c_str());
 
-  const bool converted = ConvertFile(SourcePath.c_str());
+  const bool converted = ConvertFile(SourcePath.c_str(), ProgramDirectory);
 
   Require(SizeOf(TemporaryPath) < 0);
   if (!converted) {

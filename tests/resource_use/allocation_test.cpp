@@ -59,7 +59,7 @@ TEST_P(AllocationTest, ConversionAllocatesNothing) {
 
   Allocations = 0;
   Counting = true;
-  const bool converted = ConvertFile(sourcePath.c_str());
+  const bool converted = ConvertFile(sourcePath.c_str(), ProgramDirectory);
   Counting = false;
 
   EXPECT_EQ(converted, conversion.converts) << ConversionError;
