@@ -73,6 +73,8 @@ const char* ReasonFormat(CopyFailure failure) {
       return NotReadableReason;
     case CopyFailure::CopyNotMade:
       return DirectoryNotWritableFormat;
+    case CopyFailure::NameTaken:
+      return NameTakenFormat;
     case CopyFailure::Other:
       break;
   }

@@ -35,6 +35,7 @@ enum class CopyFailure {
   NotRegularFile,  // a device, FIFO, socket or pipe
   NotReadable,     // permission denied
   CopyNotMade,     // the working copy cannot be made in the directory
+  NameTaken,       // an entry at the working copy's name that this run may not replace
   Other,
 };
 
