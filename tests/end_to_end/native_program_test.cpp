@@ -360,6 +360,34 @@ INSTANTIATE_TEST_SUITE_P(Keys, NativeKeysAfterEnter,
                                          KeysAfterEnterCase{"HeldLetterRepeating", "xxxxxx"}),
                          CaseName());
 
+class NativeKeyLateInTheDroppedHalfSecond : public testing::TestWithParam<Named<KeysAfterEnterCase>> {};
+
+// Keys that come 0.45 s after the outcome shows are dropped, also those
+// whose bytes are decoded only after the half second is over; a key at 0.6 s
+// ends the wait.
+TEST_P(NativeKeyLateInTheDroppedHalfSecond, IsDroppedAndALaterKeyEndsTheWait) {
+  ProgramRun program(NativeProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
+  ReadFor(run, 450);
+  Paste(run, GetParam().keys);
+  ReadFor(run, 150);
+  ASSERT_FALSE(HasExited(run)) << "a key within the half second ended the final wait";
+  TypeKeys(run, "x", 0);
+  ASSERT_TRUE(WaitForExit(run, 10000)) << "a key after the half second did not end the wait";
+  EXPECT_EQ(run.exitStatus, 1);
+  program.ExpectConsole(ConsoleText("stage1.dat", program.Saved("stage1")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NativeKeyLateInTheDroppedHalfSecond,
+    testing::Values(KeysAfterEnterCase{"Escape", "\x1b"},
+                    KeysAfterEnterCase{"Arrow", "\x1b[A"},
+                    KeysAfterEnterCase{"Paste", "\x1b[200~/home/u/a.dat \x1b[201~"}),
+    CaseName());
+
 struct HeldLockCase {
   const char* name;
   bool interrupted;  // Ctrl-C while it waits; otherwise the lock is given up
