@@ -7,6 +7,8 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <termios.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -26,17 +28,41 @@ namespace {
 constexpr int NotEnding[] = {SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU,
                              SIGCONT, SIGCHLD, SIGURG,  SIGWINCH};
 
+enum class Moment { Prompt, Copy, Rename };
+
+// Whether the emulator can deliver the signal at all: it has too few of the
+// host's real-time signals for all of its own. Sent to this process with the
+// signal blocked, and taken back at once; called before any thread starts.
+bool EmulatorDelivers(int signalNumber) {
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signalNumber);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &one, &before);
+  const bool sent = kill(getpid(), signalNumber) == 0;
+  const timespec none{0, 0};
+  if (sent) sigtimedwait(&one, nullptr, &none);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return sent;
+}
+
 // From 1 to the last real-time signal, less those above and those the C
-// library keeps for itself (sigaction refuses them); under an emulator a
-// SIGSEGV or SIGBUS sent by another process may be taken for its own fault.
-std::vector<int> EndingSignals() {
+// library keeps for itself (sigaction refuses them). Under an emulator a
+// SIGSEGV or SIGBUS sent by another process may be taken for its own fault,
+// and strace, which injects the host's signal, names real-time signals by
+// the host's numbers, not the emulated program's.
+std::vector<int> EndingSignals(Moment moment) {
   std::vector<int> signals;
   for (int signalNumber = 1; signalNumber <= SIGRTMAX; ++signalNumber) {
     bool ending = true;
     for (const int spared : NotEnding) ending = ending && spared != signalNumber;
     struct sigaction current {};
     if (sigaction(signalNumber, nullptr, &current) != 0) ending = false;
-    if (ProgramIsEmulated && (signalNumber == SIGSEGV || signalNumber == SIGBUS)) ending = false;
+    if (ProgramIsEmulated) {
+      if (signalNumber == SIGSEGV || signalNumber == SIGBUS) ending = false;
+      if (moment != Moment::Prompt && signalNumber >= SIGRTMIN) ending = false;
+      if (ending && !EmulatorDelivers(signalNumber)) ending = false;
+    }
     if (ending) signals.push_back(signalNumber);
   }
   return signals;
@@ -46,8 +72,6 @@ std::string SignalText(int signalNumber) {
   if (signalNumber >= SIGRTMIN) return "SIGRTMIN+" + std::to_string(signalNumber - SIGRTMIN);
   return std::string("SIG") + sigabbrev_np(signalNumber);
 }
-
-enum class Moment { Prompt, Copy, Rename };
 
 // strace delivers the signal as the call is made; the rename is made to fail,
 // so that the new TGR never takes its name.
@@ -98,7 +122,7 @@ void EndsLeavingNothing(Moment moment, int signalNumber) {
 constexpr unsigned RunsAtOnce = 6;
 
 void EachSignalAt(Moment moment) {
-  const std::vector<int> signals = EndingSignals();
+  const std::vector<int> signals = EndingSignals(moment);
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
   for (unsigned i = 0; i < RunsAtOnce; ++i) {
