@@ -441,10 +441,14 @@ TEST_P(NativeKeyLateInTheDroppedHalfSecond, IsDroppedAndALaterKeyEndsTheWait) {
   TerminalRun& run = program.Terminal();
   program.Type("stage1.dat" + EnterKey);
   ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
-  ReadFor(run, 450);
+  // An emulated program sees the key later than it was sent, by more than
+  // the half second leaves.
+  const int sentAt = ProgramIsEmulated ? 300 : 450;
+  ReadFor(run, sentAt);
   Paste(run, GetParam().keys);
-  ReadFor(run, 150);
-  ASSERT_FALSE(HasExited(run)) << "a key within the half second ended the final wait";
+  ReadFor(run, 600 - sentAt);
+  ASSERT_FALSE(HasExited(run)) << "a key within the half second ended the final wait, status "
+                               << run.exitStatus << ", signal " << run.endSignal;
   TypeKeys(run, "x", 0);
   ASSERT_TRUE(WaitForExit(run, 10000)) << "a key after the half second did not end the wait";
   EXPECT_EQ(run.exitStatus, 1);
