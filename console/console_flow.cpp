@@ -51,12 +51,16 @@ using Clock = std::chrono::steady_clock;
 // anything typed while the conversion ran.
 constexpr std::chrono::milliseconds KeysDroppedAfterOutcome{500};
 
-// Reads and drops every event that comes before the deadline.
+// Reads and drops every event that comes before the deadline, also those of
+// a key or paste that came before it and that are ready only after it.
 void DropEventsUntil(const InputSource& input, Clock::time_point deadline) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return;
-    if (!input.waitForEvent(input.context, static_cast<int>(left.count()))) continue;
+    const int wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    if (!input.waitForEvent(input.context, wait)) {
+      if (wait == 0) return;
+      continue;
+    }
     InputRecord dropped{};
     input.readEvent(input.context, dropped);
   }

@@ -157,7 +157,8 @@ std::string ReadPathLine(const InputSource& input, const TextOutput& output, int
     }
     const uint16_t code = key.wVirtualKeyCode;
     if (code == ShiftKey || code == ControlKey || code == AltKey) continue;
-    if (c == DoubleQuote) {
+    // A dropped name's quotes are its own; typed ones only wrap a path.
+    if (c == DoubleQuote && code != DroppedNameKey) {
       FinishCharacter(line);
       continue;
     }

@@ -29,6 +29,9 @@ enum VirtualKey : uint16_t {
   LetterAKey = 0x41,
   QuoteKey = 0xDE,
   PacketKey = 0xE7,  // a character that came without a key of its own
+  // Unassigned by Windows: a byte of a dropped file's name, as a terminal's
+  // drop was decoded into it. Its double quotes are the name's own.
+  DroppedNameKey = 0x0E,
 };
 
 // A key's character comes as the bytes of the path text (platform/path_text.h),
