@@ -93,6 +93,8 @@ void StartPathLine(PathLine& line, const TextOutput& output, const char* promptR
   line.toldPlaces = output.cursor(output.context, line.cursor);
   if (!line.toldPlaces) line.cursor = CellPlace{0, line.promptCells};
   line.promptPlace = CellPlace{line.cursor.row, line.cursor.column - line.promptCells};
+  // A resize before the line began is in the width read here.
+  if (output.resized != nullptr) output.resized(output.context);
   line.columns = output.columns(output.context);
   line.seenColumns = line.columns;
   line.drawAgain = false;

@@ -408,6 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Line({Typed("ab"), {ResizeTo(20), ResizeTo(30), FailedWait()}, Typed("c")}), "abc",
                    "ab\r\n>abc"},
         ScreenCase{"ResizedBeforeEnter", Terminal, Line({Typed("ab"), {ResizeTo(20)}}), "ab", "ab\r\n>ab"},
+        // Already in the width the line begins with.
+        ScreenCase{"ResizedBeforeTheLine", Screen{"", 10, false, {0, 1}, true}, Line({Typed("ab")}), "ab", "ab"},
         ScreenCase{"ToldPlacesAfterAResize", ConsoleTellingPlaces,
                    Line({Typed("123456789a"), {ResizeTo(20)}, Erase, Typed("x")}), "123456789x",
                    "123456789a\r\n>123456789a\b \bx"}),
