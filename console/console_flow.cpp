@@ -201,8 +201,11 @@ void ConvertGivenFiles(int count, const char* const* words) {
 }  // namespace
 
 void RunConsole() {
-  const std::string path = ReadPathLine(GetConsoleInput(), GetConsoleOutput(),
-                                        TextCells(std::strrchr(Prompt, '\n') + 1));
+  // A line cut at its capacity is refused as too long, never taken for a shorter path.
+  static_assert(PathLineCapacity > static_cast<std::size_t>(PathBufferSize),
+                "the path line holds more than a path takes");
+  const std::string path =
+      ReadPathLine(GetConsoleInput(), GetConsoleOutput(), std::strrchr(Prompt, '\n') + 1);
   ConvertAndShow(path.c_str());
 }
 

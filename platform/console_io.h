@@ -125,6 +125,10 @@ struct TextOutput {
   // Blanks the cells from `from` up to `to`, where the cursor stands, over the
   // ends of rows, and leaves the cursor at `from`.
   void (*erase)(void* context, CellPlace from, CellPlace to);
+  // True once after each change of the console's size, which a width read
+  // alone may miss (narrowed and widened again between two reads); null
+  // where nothing tells of one.
+  bool (*resized)(void* context);
 };
 
 TextOutput GetConsoleOutput();

@@ -1,9 +1,11 @@
 #include "platform/console_io.h"
 
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -73,6 +75,31 @@ bool OutputCursor(void*, CellPlace&) {
   return false;
 }
 
+// Counted by the handler of SIGWINCH, which the terminal sends on each
+// change of its size; read against the count last seen.
+volatile std::sig_atomic_t WindowResizes = 0;
+std::sig_atomic_t WindowResizesSeen = 0;
+
+void OnWindowResize(int) {
+  WindowResizes = WindowResizes + 1;
+}
+
+// Restarted calls, so that a resize interrupts no read or write of a run.
+void FollowWindowResizes() {
+  struct sigaction action {};
+  action.sa_handler = OnWindowResize;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+bool OutputResized(void*) {
+  const std::sig_atomic_t resizes = WindowResizes;
+  const bool resized = resizes != WindowResizesSeen;
+  WindowResizesSeen = resizes;
+  return resized;
+}
+
 // Up to the row, to the column, and everything from there on blanked; a
 // terminal that takes no escape sequences gets backspaces, which reach as
 // far as the row's start.
@@ -100,6 +127,7 @@ bool OpenConsole() {
   const bool takesEscapeSequences = TerminalTakesEscapeSequences();
   OutputTakesEscapeSequences = isatty(STDOUT_FILENO) && takesEscapeSequences;
   CatchFatalSignals();
+  if (isatty(STDOUT_FILENO)) FollowWindowResizes();
   HoldTerminal(STDIN_FILENO, takesEscapeSequences);
   return false;
 }
@@ -150,5 +178,6 @@ bool WriteCommandLineAnswer(const char* text, bool isError) {
 }
 
 TextOutput GetConsoleOutput() {
-  return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput};
+  return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput,
+                    OutputResized};
 }

@@ -155,6 +155,12 @@ InputSource GetConsoleInput() {
     }
     if (OpenedConsoleInput != nullptr) input = OpenedConsoleInput;
   }
+  // So that a change of the console's size comes as an event, on which the
+  // line editor draws its line again at the new width.
+  DWORD mode = 0;
+  if (GetConsoleMode(input, &mode) != 0 && (mode & ENABLE_WINDOW_INPUT) == 0) {
+    SetConsoleMode(input, mode | ENABLE_WINDOW_INPUT);
+  }
   return InputSource{input, WaitForConsoleEvent, ReadConsoleEvent};
 }
 
@@ -201,7 +207,8 @@ void WriteConsoleText(const char* text) {
 }
 
 TextOutput GetConsoleOutput() {
-  return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput};
+  // A change of the console's width comes as an input event of its own.
+  return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput, nullptr};
 }
 
 // A windowed program has no standard streams of its own to answer on.
