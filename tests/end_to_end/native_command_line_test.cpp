@@ -238,7 +238,8 @@ struct AnswerCase {
   int status;
 };
 
-const std::string VersionText = "Trevok-2-Tgr " TREVOK_EXPECTED_VERSION "\n";
+const std::string VersionText = "Trevok-2-Tgr " TREVOK_EXPECTED_VERSION
+                                "\nCopyright (c) 2026 the Trevok-2-Tgr authors\nLicense: MIT\n";
 
 const AnswerCase AnswerCases[] = {
     {"Version", {"--version"}, VersionText, "", 0},
