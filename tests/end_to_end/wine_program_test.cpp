@@ -242,6 +242,34 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) == Redirection::Pipe ? "_Pipe" : "_File");
     });
 
+class WineUnwrittenAnswers : public WineSuite,
+                             public testing::WithParamInterface<std::vector<std::string>> {};
+
+// An answer to a pipe that no one reads cannot be written: the run ends with
+// 1 and says so on standard error, with no console and no wait.
+TEST_P(WineUnwrittenAnswers, EndTheRunWithOne) {
+  const ProgramKind kind = WindowsProgram();
+  const RunTree tree;
+  ASSERT_TRUE(PlaceSources(tree));
+  const std::string copy = tree.program + "/" + kind.executableName;
+  ASSERT_TRUE(CopyExecutable(kind.executable, copy));
+  Launch launch;
+  launch.arguments = {TREVOK_WINE, copy};
+  launch.arguments.insert(launch.arguments.end(), GetParam().begin(), GetParam().end());
+  launch.environment = kind.environment;
+  launch.workingDirectory = tree.work;
+  PipedRun run;
+  ASSERT_TRUE(RunWithOutputUnread(launch, kind.startMilliseconds, run)) << "waited";
+  EXPECT_EQ(run.errors, "trevok2tgr: the answer could not be written\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  ExpectProgramFiles(tree, kind.executableName, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, WineUnwrittenAnswers,
+                         testing::Values(std::vector<std::string>{"--version"},
+                                         std::vector<std::string>{"--check", "stage1.dat"},
+                                         std::vector<std::string>{"-x"}));
+
 // A folder to save into named with a space and a letter beyond ASCII.
 const std::string OutputFolder = "out \xC3\xA9";
 
