@@ -507,6 +507,29 @@ TEST_F(WineDesktopNoConsole, ConvertsTheFilesGivenAllTheSame) {
   }
 }
 
+// Without a console an answer or a check still ends with its own status,
+// and nothing is made.
+TEST_F(WineDesktopNoConsole, AnswersAndChecksEndWithTheirStatus) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  struct AnswerCase {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const AnswerCase cases[] = {{{"--version"}, 0},
+                              {{"-x"}, 2},
+                              {{"--check", "stage1.dat"}, 0},
+                              {{"--check", "stage1.dat", "nothere.dat"}, 1}};
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    DesktopRun run(StartForm::Desktop, "", RefusedConsoleExe);
+    int status = -1;
+    ASSERT_NO_FATAL_FAILURE(run.RunToItsEnd(c.arguments, status));
+    EXPECT_EQ(status, c.status);
+    ExpectProgramFiles(run.Tree(), ExecutableName, {});
+  }
+}
+
 // A final wait that fails ends the run with its outcome's status, which is
 // 0 once the file given has converted.
 TEST_F(WineDesktopNoConsole, AFailingFinalWaitKeepsTheOutcomesStatus) {
