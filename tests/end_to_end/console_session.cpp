@@ -180,7 +180,7 @@ std::vector<ConsoleCase> ConsoleCases() {
       {"Folder", "maps dir" + EnterKey, "maps dir",
        FailurePrefix + CopyFailureText("maps dir") + "\nThat is a folder, not a file.", {}},
       {"CorruptedFile", "broken.dat" + EnterKey, "broken.dat",
-       FailurePrefix + HeaderFailureText, {}},
+       FailurePrefix + HeaderFailureText + "\n" + CorruptedSourceLine, {}},
       {"EmptyLine", EnterKey, "", FailurePrefix + CopyFailureText("") + "\nNo path was given.",
        {}},
   };

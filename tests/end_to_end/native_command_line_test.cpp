@@ -97,11 +97,12 @@ const GivenCase GivenCases[] = {
       {"nothere.dat", "", CopyFailure("nothere.dat", "There is no file at that path.")},
       {"maps dir/stage 2.dat", "stage 2", ""}},
      1},
-    // A later stage's failure has no reason line.
+    // A content failure's line says where and why.
     {"CorruptedOneLast",
      {"stage1.dat", "broken.dat"},
      {{"stage1.dat", "stage1", ""},
-      {"broken.dat", "", "Error converting file -> " + std::string(HeaderFailureText)}},
+      {"broken.dat", "",
+       "Error converting file -> " + std::string(HeaderFailureText) + "\n" + CorruptedSourceLine}},
      1},
     // "--" itself is no file, and nothing is shown for it.
     {"DashedFileAfterTheOptionsEnd",
