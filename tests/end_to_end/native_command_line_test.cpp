@@ -418,10 +418,11 @@ const CheckCase CheckCases[] = {
      "stage1.dat" + ValidChecked + "maps dir/stage 2.dat" + ValidChecked,
      0},
     // The option stands anywhere; a failure's own line follows its text.
-    {"OneFailsAndTheOptionStandsLast",
-     {"stage1.dat", "nothere.dat", "--check"},
+    {"TwoFailAndTheOptionStandsLast",
+     {"stage1.dat", "nothere.dat", "broken.dat", "--check"},
      "stage1.dat" + ValidChecked + "nothere.dat: " + CopyFailureText("nothere.dat") +
-         "\nThere is no file at that path.\n",
+         "\nThere is no file at that path.\nbroken.dat: " + HeaderFailureText + "\n" +
+         CorruptedSourceLine + "\n",
      1},
     {"ADashedFileAfterTheOptionsEnd",
      {"--check", "--", DashedSource, "--check"},
