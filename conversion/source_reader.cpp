@@ -76,8 +76,12 @@ bool ReadUnit(SourceReader& reader, UnitList& units, int i) {
   }
   const uint8_t nameLength = units.nameLength[i];
   if (nameLength == 0) return true;
-  if (nameLength >= UnitNameCapacity) return Fail(reader, SourceFault::NameTooLong, i, at, nameLength);
-  if (!ReadBytes(reader, units.name[i], nameLength)) return Fail(reader, SourceFault::EndsInUnit, i);
+  if (nameLength >= UnitNameCapacity) {
+    return Fail(reader, SourceFault::NameTooLong, i, at, nameLength);
+  }
+  if (!ReadBytes(reader, units.name[i], nameLength)) {
+    return Fail(reader, SourceFault::EndsInUnit, i);
+  }
   return true;
 }
 
@@ -106,7 +110,8 @@ bool ReadSourceMap(SourceReader& reader, SourceMap& map) {
   if (tileCount > TileCapacity) return Fail(reader, SourceFault::TooManyTiles);
   if (tileCount == 0) return true;
   if (!ReadBytes(reader, map.tiles, static_cast<std::size_t>(tileCount))) {
-    return Fail(reader, SourceFault::EndsInTiles, 0, 0, static_cast<int>(reader.size - reader.next));
+    const int tilesThere = static_cast<int>(reader.size - reader.next);
+    return Fail(reader, SourceFault::EndsInTiles, 0, 0, tilesThere);
   }
   return true;
 }
