@@ -179,8 +179,7 @@ void RunConsole(const char* outputDirectory) {
   static_assert(PathLineCapacity > static_cast<std::size_t>(PathBufferSize),
                 "the path line holds more than a path takes");
   const std::string path =
-      ReadPathLine(GetConsoleInput(), GetConsoleOutput(), std::strrchr(Prompt, '
-') + 1);
+      ReadPathLine(GetConsoleInput(), GetConsoleOutput(), std::strrchr(Prompt, '\n') + 1);
   ConvertAndShow(path.c_str(), outputDirectory);
 }
 
