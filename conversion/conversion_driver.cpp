@@ -119,7 +119,7 @@ void CutBaseName(const char (&fullPath)[PathBufferSize], char (&baseName)[PathBu
 
 // Formats the output's path into path and saves the image there, through
 // the new file at newPath.
-bool SaveImage(const WorkingCopy& copy, const char* newPath, char (&path)[PathBufferSize],
+bool SaveImage(const WorkingCopy& copy, char* newPath, char (&path)[PathBufferSize],
                const char* directory, const char* baseName, const char* extension,
                const uint8_t* image, std::size_t size) {
   return FormatPath(path, directory, baseName, extension) &&
@@ -187,7 +187,9 @@ bool ConvertFile(const char* sourcePath, const char* outputDirectory) {
   } else if (!BuildEntityTable(Units, Table)) {
     failure = EntityTableFailureText;
   } else if (!SaveImage(copy, newOutputPath, OutputPath, outputDirectory, BaseName,
-                        EnlExtension, EnlImage, LayOutEnl(Table, EnlImage))) {
+                        EnlExtension, EnlImage, LayOutEnl(Table, EnlImage)) ||
+             !FlushOutputFolder(copy)) {
+    // Until the folder is on the disk, a power cut may take the new names.
     failure = EnlSaveFailureText;
   }
 

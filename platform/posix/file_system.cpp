@@ -170,11 +170,11 @@ void RemoveMadeFiles() {
 }
 
 // A new file at path, noted in made. Whatever stands there (a link, a FIFO,
-// someone else's file) is removed first, so nothing planted there is ever
-// written; but not the source itself, which must survive: a link to it is
-// only a name.
+// someone else's file) is removed first when removeStanding, so nothing
+// planted there is ever written; but not the source itself, which must
+// survive: a link to it is only a name.
 int CreateFreshFile(const char* path, int access, mode_t mode, const FileIdentity& source,
-                    const char* volatile& made) {
+                    const char* volatile& made, bool removeStanding = true) {
   SetFatalSignalDuty(RemoveMadeFilesDuty, RemoveMadeFiles);
   sigset_t all;
   sigset_t before;
@@ -182,7 +182,7 @@ int CreateFreshFile(const char* path, int access, mode_t mode, const FileIdentit
   sigprocmask(SIG_BLOCK, &all, &before);
   const int flags = access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int file = open(path, flags, mode);
-  if (file < 0 && errno == EEXIST && !NamesFile(path, source, false) &&
+  if (file < 0 && errno == EEXIST && removeStanding && !NamesFile(path, source, false) &&
       (unlink(path) == 0 || errno == ENOENT)) {
     file = open(path, flags, mode);
   }
@@ -316,17 +316,28 @@ void RemoveWorkingCopy(WorkingCopy& copy, const char* path) {
   UnlockDirectory(copy);
 }
 
-void NameNewOutput(char (&name)[NewOutputNameSize]) {
-  std::snprintf(name, sizeof name, "%08x", static_cast<unsigned>(getpid()));
+void NameNewOutput(char (&name)[NewOutputNameSize], unsigned attempt) {
+  std::snprintf(name, sizeof name, "%08x", static_cast<unsigned>(getpid()) + attempt * NewOutputNameStep);
 }
 
-// Mode 0666 less the umask, as a file that the user makes. No sync to disk:
-// a power cut just after the save may leave the earlier output.
-bool SaveOutput(const WorkingCopy& copy, const char* newPath, const char* path,
-                const uint8_t* bytes, std::size_t size) {
-  const int file = CreateFreshFile(newPath, O_WRONLY, 0666, copy.source, MadeNewOutput);
+// Mode 0666 less the umask, as a file that the user makes. On the disk
+// before it takes the output's name, so that a power cut leaves there the
+// earlier output or the whole new one, never an empty or cut file.
+bool SaveOutput(const WorkingCopy& copy, char* newPath, const char* path, const uint8_t* bytes,
+                std::size_t size) {
+  // The first name, the process's own, may hold what a run of the same
+  // number left and is cleared; a name past it, which another run may own,
+  // is only tried.
+  int file = CreateFreshFile(newPath, O_WRONLY, 0666, copy.source, MadeNewOutput);
+  for (unsigned attempt = 1; file < 0 && attempt < NewOutputNameAttempts; ++attempt) {
+    char name[NewOutputNameSize];
+    NameNewOutput(name, attempt);
+    std::memcpy(newPath + std::strlen(newPath) - (NewOutputNameSize - 1), name,
+                NewOutputNameSize - 1);
+    file = CreateFreshFile(newPath, O_WRONLY, 0666, copy.source, MadeNewOutput, false);
+  }
   if (file < 0) return false;
-  const bool written = WriteAll(file, bytes, size);
+  const bool written = WriteAll(file, bytes, size) && fsync(file) == 0;
   const bool closed = close(file) == 0;
   if (written && closed && MayReplace(path, copy.source) && rename(newPath, path) == 0) {
     MadeNewOutput = nullptr;
@@ -334,4 +345,12 @@ bool SaveOutput(const WorkingCopy& copy, const char* newPath, const char* path,
   }
   RemoveMadeFile(newPath, MadeNewOutput);
   return false;
+}
+
+// The directory's lock is the directory open for reading, which fsync takes.
+// Where it could not be opened, the whole file system holding the working
+// copy is flushed instead: the one way to a folder that cannot be read.
+bool FlushOutputFolder(const WorkingCopy& copy) {
+  if (copy.lock >= 0) return fsync(static_cast<int>(copy.lock)) == 0;
+  return syncfs(static_cast<int>(copy.handle)) == 0;
 }
