@@ -75,6 +75,8 @@ const char* ReasonFormat(CopyFailure failure) {
       return DirectoryNotWritableFormat;
     case CopyFailure::NameTaken:
       return NameTakenFormat;
+    case CopyFailure::NotLocked:
+      return NotLockedFormat;
     case CopyFailure::Other:
       break;
   }

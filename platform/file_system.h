@@ -36,6 +36,7 @@ enum class CopyFailure {
   NotReadable,     // permission denied
   CopyNotMade,     // the working copy cannot be made in the directory
   NameTaken,       // an entry at the working copy's name that this run may not replace
+  NotLocked,       // no lock keeps another conversion in the directory away
   Other,
 };
 
@@ -44,9 +45,10 @@ enum class CopyFailure {
 // makes its copy under one name there, so they take turns.
 struct WorkingCopy {
   std::intptr_t handle;
-  // POSIX: the directory, locked, or -1 where it cannot be locked and the
-  // conversion goes on as if alone. Windows: unused, the copy itself being
-  // the lock, open without sharing.
+  // POSIX: the directory, locked, or -1 where it cannot be opened or
+  // locked; the copy is locked too, and where the directory is not, that
+  // lock alone keeps conversions apart. Windows: unused, the copy itself
+  // being the lock, open without sharing.
   std::intptr_t lock;
   FileIdentity source;  // of the file copied, taken through the handle it was read by
   CopyFailure failure;  // set when MakeWorkingCopy fails

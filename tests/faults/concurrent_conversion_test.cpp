@@ -27,6 +27,9 @@ extern char** environ;
 #include "tests/support/program_command.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
+#ifndef _WIN32
+#include "tests/end_to_end/other_users.h"
+#endif
 
 namespace {
 
@@ -43,6 +46,8 @@ std::string ConversionProgram() {
 }
 
 // One conversion_process: it converts typedPath into programDirectory.
+// On POSIX it may be started through a command before it (another user's,
+// strace's).
 class ConversionProcess {
  public:
   ConversionProcess() = default;
@@ -84,8 +89,10 @@ class ConversionProcess {
   HANDLE process_ = nullptr;
 #else
   bool Start(const std::string& programDirectory, const std::string& typedPath) {
-    std::vector<std::string> command =
-        ProgramCommand(ConversionProgram(), {programDirectory, typedPath});
+    return StartCommand(ProgramCommand(ConversionProgram(), {programDirectory, typedPath}));
+  }
+
+  bool StartCommand(std::vector<std::string> command) {
     std::vector<char*> arguments;
     for (std::string& word : command) arguments.push_back(&word[0]);
     arguments.push_back(nullptr);
@@ -212,6 +219,64 @@ TEST_P(ConcurrentConversionTest, EachRunConvertsItsOwnSource) {
     }
   }
 }
+
+#ifndef _WIN32
+constexpr unsigned UserId = 65534;
+
+// A folder that its users may write but not read (mode 0733), which
+// therefore cannot be opened to lock it: two runs there by another user, of
+// two sources of one name, the first slowed at its second rename, while
+// the second starts. They take turns, or the second fails with the lock's
+// reason: the two outputs there are always one source's.
+TEST(UnreadableFolder, RunsTakeTurns) {
+  ASSERT_NO_FATAL_FAILURE(AssertUsersCanBeSwitched());
+  TemporaryDirectory root;
+  ASSERT_TRUE(GiveTo(root.text(), 0, 0755));
+  const std::string program = root / "program";
+  const std::string copy = root / "conversion_process";
+  fs::create_directory(program);
+  ASSERT_TRUE(GiveTo(program, 0, 0733));
+  fs::copy_file(ConversionProgram(), copy);
+  ASSERT_TRUE(GiveTo(copy, 0, 0755));
+  const SectionedSource sources[2] = {
+      Sectioned(FullHeader(), MapSection(40, 30), UnitSection(TranslatableUnits(200, 11))),
+      Sectioned(EmptyHeader(), MapSection(-7, -9), UnitSection(TranslatableUnits(90, 0)))};
+  std::string paths[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string folder = root / ("source" + std::to_string(i));
+    fs::create_directory(folder);
+    ASSERT_TRUE(GiveTo(folder, 0, 0755));
+    paths[i] = folder + "/x.dat";
+    ASSERT_TRUE(WriteFileBytes(paths[i], sources[i].bytes));
+    ASSERT_TRUE(GiveTo(paths[i], 0, 0644));
+  }
+  const fs::path tgr = fs::path(program) / "x.tgr";
+  const fs::path enl = fs::path(program) / "x.enl";
+  constexpr int Rounds = 2;
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (const auto& entry : fs::directory_iterator(program)) fs::remove(entry.path());
+    ConversionProcess first;
+    ConversionProcess second;
+    ASSERT_TRUE(first.StartCommand(AsUser(
+        UserId, {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename",
+                 "-e", "inject=rename:delay_enter=600000:when=2", copy, program, paths[0]})));
+    // The first has saved its TGR file and waits at the rename of its ENL file.
+    for (int waited = 0; !fs::exists(tgr) && waited < 20000; waited += 5) Pause(5);
+    ASSERT_TRUE(fs::exists(tgr));
+    ASSERT_TRUE(second.StartCommand(AsUser(UserId, {copy, program, paths[1]})));
+    EXPECT_EQ(first.Wait(), 0);
+    const int secondStatus = second.Wait();
+    EXPECT_TRUE(secondStatus == 0 || secondStatus == 1);
+    const int from = secondStatus == 0 ? 1 : 0;
+    // Compared whole: a mixed output would print thousands of bytes.
+    EXPECT_TRUE(ReadFileBytes(tgr) == TgrOf(sources[from])) << "x.tgr is not source " << from << "'s";
+    EXPECT_TRUE(ReadFileBytes(enl).size() == 8 + 12 * (from == 0 ? 200u : 90u))
+        << "x.enl is not source " << from << "'s";
+    EXPECT_EQ(FilesIn(program), (std::set<std::string>{"x.tgr", "x.enl"}));
+  }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Interleavings, ConcurrentConversionTest,
