@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/windows/wide_text.h"
@@ -271,6 +272,19 @@ void NameNewOutput(char (&name)[NewOutputNameSize], unsigned attempt) {
 
 namespace {
 
+#ifdef TREVOK_END_AFTER_SAVE_STEP
+// For the tests alone: the process ends, as TerminateProcess ends it, after
+// the step of its saves that TREVOK_END_AFTER_STEP counts to.
+void SaveStepDone() {
+  static int steps = 0;
+  char text[16] = "";
+  GetEnvironmentVariableA("TREVOK_END_AFTER_STEP", text, sizeof text);
+  if (++steps == std::atoi(text)) TerminateProcess(GetCurrentProcess(), 9);
+}
+#else
+void SaveStepDone() {}
+#endif
+
 // The new file at newPath, made new: an entry already there (a file that
 // a crash left, another run's) is never opened, another name is tried.
 HANDLE CreateNewOutput(char* newPath, WidePath& newWide) {
@@ -319,21 +333,30 @@ bool SaveOutput(const WorkingCopy& copy, char* newPath, const char* path, const 
   if (!WidenPath(path, wide)) return false;
   const HANDLE file = CreateNewOutput(newPath, newWide);
   if (file == INVALID_HANDLE_VALUE) return false;
+  SaveStepDone();
   if (!MarkForDeletion(file, true)) {
     CloseHandle(file);
     DeleteFileW(newWide.text);
     return false;
   }
-  const bool saved = WriteAll(file, bytes, size) && FlushFileBuffers(file) != 0 &&
-                     MayReplace(wide.text, copy.source) && MarkForDeletion(file, false);
+  SaveStepDone();
+  const bool written = WriteAll(file, bytes, size);
+  if (written) SaveStepDone();
+  const bool flushed = written && FlushFileBuffers(file) != 0;
+  if (flushed) SaveStepDone();
+  const bool saved = flushed && MayReplace(wide.text, copy.source) && MarkForDeletion(file, false);
   if (!saved) {
     CloseHandle(file);
     return false;
   }
+  SaveStepDone();
   if (RenameOver(file, wide)) {
-    const bool flushed = FlushFileBuffers(file) != 0;
+    SaveStepDone();
+    const bool renameFlushed = FlushFileBuffers(file) != 0;
+    SaveStepDone();
     CloseHandle(file);
-    return flushed;
+    SaveStepDone();
+    return renameFlushed;
   }
   // Not renamed: it goes as it would have gone had it stayed marked.
   MarkForDeletion(file, true);
