@@ -57,7 +57,8 @@ bool ReadWhole(const std::string& path, std::vector<char>& bytes) {
 // The source, and the outputs of one conversion as the floor's bytes to write.
 bool Prepare() {
   const char* temporary = getenv("TMPDIR");
-  std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/trevok-bench-XXXXXX";
+  std::string pattern =
+      std::string(temporary != nullptr ? temporary : "/tmp") + "/trevok-bench-XXXXXX";
   char* directory = &pattern[0];
   if (mkdtemp(directory) == nullptr) return false;
   ProgramDirectoryText = directory;

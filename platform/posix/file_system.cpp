@@ -403,7 +403,8 @@ void RemoveWorkingCopy(WorkingCopy& copy, const char* path) {
 }
 
 void NameNewOutput(char (&name)[NewOutputNameSize], unsigned attempt) {
-  std::snprintf(name, sizeof name, "%08x", static_cast<unsigned>(getpid()) + attempt * NewOutputNameStep);
+  std::snprintf(name, sizeof name, "%08x",
+                static_cast<unsigned>(getpid()) + attempt * NewOutputNameStep);
 }
 
 // Mode 0666 less the umask, as a file that the user makes. On the disk

@@ -274,7 +274,8 @@ TEST(UnreadableFolder, RunsTakeTurns) {
     EXPECT_TRUE(secondStatus == 0 || secondStatus == 1);
     const int from = secondStatus == 0 ? 1 : 0;
     // Compared whole: a mixed output would print thousands of bytes.
-    EXPECT_TRUE(ReadFileBytes(tgr) == TgrOf(sources[from])) << "x.tgr is not source " << from << "'s";
+    EXPECT_TRUE(ReadFileBytes(tgr) == TgrOf(sources[from]))
+        << "x.tgr is not source " << from << "'s";
     EXPECT_TRUE(ReadFileBytes(enl).size() == 8 + 12 * (from == 0 ? 200u : 90u))
         << "x.enl is not source " << from << "'s";
     EXPECT_EQ(FilesIn(program), (std::set<std::string>{"x.tgr", "x.enl"}));
