@@ -25,6 +25,7 @@
 #include "tests/support/program_command.h"
 #include "tests/support/same_modes.h"
 #include "tests/support/signal_name.h"
+#include "tests/support/strace_words.h"
 
 namespace {
 
@@ -459,11 +460,10 @@ class NativeFailedFlush : public testing::TestWithParam<Named<FailedFlushCase>> 
 
 TEST_P(NativeFailedFlush, FailsItsSave) {
   const FailedFlushCase& c = GetParam();
-  const std::string strace = "/usr/bin/strace";
-  ASSERT_TRUE(fs::exists(strace)) << strace << " is missing: install strace";
+  ASSERT_TRUE(fs::exists(StracePath)) << StracePath << " is missing: install strace";
   ProgramKind kind = NativeProgram();
-  kind.runner = {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                 "inject=fsync:error=EIO:when=" + std::to_string(c.flush)};
+  kind.runner = StraceWords(
+      {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=" + std::to_string(c.flush)});
   for (const std::string& word : RunnerWords()) kind.runner.push_back(word);
   ProgramRun program(kind);
   ASSERT_NO_FATAL_FAILURE(program.Start());

@@ -30,6 +30,7 @@ extern char** environ;
 #include "tests/support/temporary_directory.h"
 #ifndef _WIN32
 #include "tests/end_to_end/other_users.h"
+#include "tests/support/strace_words.h"
 #endif
 
 namespace {
@@ -262,9 +263,10 @@ TEST(UnreadableFolder, RunsTakeTurns) {
     for (const auto& entry : fs::directory_iterator(program)) fs::remove(entry.path());
     ConversionProcess first;
     ConversionProcess second;
-    ASSERT_TRUE(first.StartCommand(AsUser(
-        UserId, {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename",
-                 "-e", "inject=rename:delay_enter=600000:when=2", copy, program, paths[0]})));
+    std::vector<std::string> slowed = StraceWords(
+        {"-e", "trace=rename", "-e", "inject=rename:delay_enter=600000:when=2"});
+    slowed.insert(slowed.end(), {copy, program, paths[0]});
+    ASSERT_TRUE(first.StartCommand(AsUser(UserId, slowed)));
     // The first has saved its TGR file and waits at the rename of its ENL file.
     for (int waited = 0; !fs::exists(tgr) && waited < 20000; waited += 5) Pause(5);
     ASSERT_TRUE(fs::exists(tgr));
