@@ -265,12 +265,13 @@ TEST(UnreadableFolder, RunsTakeTurns) {
     ConversionProcess second;
     std::vector<std::string> slowed = StraceWords(
         {"-e", "trace=rename", "-e", "inject=rename:delay_enter=600000:when=2"});
-    slowed.insert(slowed.end(), {copy, program, paths[0]});
+    const std::vector<std::string> firstRun = ProgramCommand(copy, {program, paths[0]});
+    slowed.insert(slowed.end(), firstRun.begin(), firstRun.end());
     ASSERT_TRUE(first.StartCommand(AsUser(UserId, slowed)));
     // The first has saved its TGR file and waits at the rename of its ENL file.
     for (int waited = 0; !fs::exists(tgr) && waited < 20000; waited += 5) Pause(5);
     ASSERT_TRUE(fs::exists(tgr));
-    ASSERT_TRUE(second.StartCommand(AsUser(UserId, {copy, program, paths[1]})));
+    ASSERT_TRUE(second.StartCommand(AsUser(UserId, ProgramCommand(copy, {program, paths[1]}))));
     EXPECT_EQ(first.Wait(), 0);
     const int secondStatus = second.Wait();
     EXPECT_TRUE(secondStatus == 0 || secondStatus == 1);
