@@ -621,6 +621,17 @@ const ReasonCase ReasonCases[] = {
        return GiveTo(tree.program, 0, 0755);
      },
      "The program's folder cannot be written: ", true},
+    // A folder that its user may write but not read cannot be locked, and
+    // another user's file at the working copy's name, which cannot be
+    // opened to try its lock, may be any run's.
+    {"ProgramFolderCannotBeLocked", true,
+     [](const RunTree& tree, std::string& path) {
+       path = "stage1.dat";
+       const std::string copy = tree.program + "/temp.bin";
+       return WriteFileBytes(copy, ValidSource) && GiveTo(copy, 0, 0600) &&
+              GiveTo(tree.program, 0, 0733);
+     },
+     "The folder cannot be locked: ", true},
     // The source is looked at first.
     {"NotReadableAndProgramFolderNotWritable", true,
      [](const RunTree& tree, std::string& path) {

@@ -25,6 +25,7 @@
 #include "tests/support/program_command.h"
 #include "tests/support/same_modes.h"
 #include "tests/support/signal_name.h"
+#include "tests/support/strace_words.h"
 
 namespace {
 
@@ -539,6 +540,50 @@ TEST(NativeKilledMidSave, LeavesNoWorkingCopyOrNewFile) {
   ASSERT_EQ(tcgetattr(run.master, &modes), 0);
   EXPECT_TRUE(SameModes(modes, run.initialModes)) << "terminal modes not restored";
 }
+
+// An fsync that fails, injected by strace: the save it belongs to fails with
+// its text and leaves the earlier output; the folder's, after both renames,
+// fails the ENL save, as the outputs may not be on the disk.
+struct FailedFlushCase {
+  const char* name;
+  int flush;  // the first fsync is the TGR's new file's, the second the ENL's, the third the folder's
+  const char* failure;
+  bool tgrNew;
+  bool enlNew;
+};
+
+const FailedFlushCase FailedFlushCases[] = {
+    {"TgrFile", 1, TgrSaveFailureText, false, false},
+    {"EnlFile", 2, EnlSaveFailureText, true, false},
+    {"Folder", 3, EnlSaveFailureText, true, true},
+};
+
+class NativeFailedFlush : public testing::TestWithParam<Named<FailedFlushCase>> {};
+
+TEST_P(NativeFailedFlush, FailsItsSave) {
+  const FailedFlushCase& c = GetParam();
+  ASSERT_TRUE(fs::exists(StracePath)) << StracePath << " is missing: install strace";
+  ProgramKind kind = NativeProgram();
+  kind.runner = StraceWords(
+      {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=" + std::to_string(c.flush)});
+  for (const std::string& word : RunnerWords()) kind.runner.push_back(word);
+  ProgramRun program(kind);
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  const std::string earlier = "earlier output";
+  for (const char* name : {"/stage1.tgr", "/stage1.enl"}) {
+    ASSERT_TRUE(WriteFileBytes(program.Tree().program + name, earlier));
+  }
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(ConsoleText("stage1.dat", FailurePrefix + c.failure));
+  program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
+  EXPECT_EQ(ReadFileBytes<std::string>(program.Tree().program + "/stage1.tgr"),
+            c.tgrNew ? ExpectedTgr : earlier);
+  EXPECT_EQ(ReadFileBytes<std::string>(program.Tree().program + "/stage1.enl"),
+            c.enlNew ? ExpectedEnl : earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flushes, NativeFailedFlush, NamedValuesIn(FailedFlushCases), CaseName());
 
 // The victim of what another user, the planter, plants.
 constexpr unsigned VictimId = 65534;

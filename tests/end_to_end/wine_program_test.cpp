@@ -568,6 +568,47 @@ TEST_F(WineTwoPaths, RunsByEachPathConvertTheirOwnSources) {
   }
 }
 
+// An entry at the working copy's name that no run holds: a link to a
+// user's file, which Win32 under Wine cannot tell from the file itself.
+struct PlantedCopyCase {
+  const char* name;
+  void (*plant)(const std::string& userFile, const std::string& workingCopy);
+};
+
+const PlantedCopyCase PlantedCopies[] = {
+    {"SymbolicLink", [](const std::string& userFile, const std::string& workingCopy) {
+       fs::create_symlink(userFile, workingCopy);
+     }},
+    {"HardLink", [](const std::string& userFile, const std::string& workingCopy) {
+       fs::create_hard_link(userFile, workingCopy);
+     }},
+};
+
+class WinePlantedCopy : public WineSuite,
+                        public testing::WithParamInterface<Named<PlantedCopyCase>> {};
+
+// Never opened for writing, never deleted: the user's file keeps every byte,
+// and the copy fails, saying what is in the way.
+TEST_P(WinePlantedCopy, LeavesTheUsersFileAndFailsTheCopy) {
+  ProgramRun program(WindowsProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  const std::string userFile = program.Tree().work + "/thesis.txt";
+  const std::string thesis = "Chapter 1\r\nThe harbour at dawn.\r\n";
+  ASSERT_TRUE(WriteFileBytes(userFile, Bytes(thesis.begin(), thesis.end())));
+  GetParam().plant(userFile, program.Tree().program + "/temp.bin");
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  char reason[FailureReasonSize];
+  std::snprintf(reason, sizeof reason, NameTakenFormat,
+                WindowsPath(program.Tree().program).c_str());
+  program.ExpectConsole(
+      ConsoleText("stage1.dat", FailurePrefix + CopyFailureText("stage1.dat") + "\n" + reason));
+  program.ExpectProgramFiles({"temp.bin"});
+  EXPECT_EQ(ReadFileBytes(userFile), Bytes(thesis.begin(), thesis.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, WinePlantedCopy, NamedValuesIn(PlantedCopies), CaseName());
+
 class WineKilledRun : public WineSuite {};
 
 // A run killed while its working copy is in use leaves none behind: the
