@@ -45,8 +45,10 @@ def saves(lines, folder):
             if name == "CreateFileW":
                 path = re.search(r'L"([^"]*)"', call.group(3))
                 base = path.group(1).split("\\\\")[-1] if path else ""
-                # Made new (CREATE_NEW), under a name of its own.
-                pending = base if args[4].strip() == "00000001" and base != "temp.bin" else None
+                # Made new (CREATE_NEW), under a name of its own. The relay shows
+                # the whole register, whose upper half may hold anything.
+                disposition = int(args[4].strip(), 16) & 0xFFFFFFFF
+                pending = base if disposition == 1 and base != "temp.bin" else None
                 continue
             handle = args[0].strip().rstrip(")").lstrip("0")
             if handle in handles:
