@@ -10,6 +10,7 @@
 #include "console/path_line_editor.h"
 #include "console/text_cells.h"
 #include "conversion/conversion_driver.h"
+#include "conversion/run_outputs.h"
 #include "platform/console_io.h"
 #include "platform/program_host.h"
 
@@ -190,6 +191,7 @@ void ConvertGivenFiles(int count, const char* const* words) {
     // Shown as a typed path's echo is; converted by its real name.
     WriteConsoleText(EchoText(words[at]).c_str());
     if (!ConvertAndShow(words[at])) allConverted = false;
+    NoteRunOutputs(words[at]);
   }
   ProgramExitStatus = allConverted ? 0 : 1;
 }

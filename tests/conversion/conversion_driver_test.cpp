@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -490,20 +491,18 @@ std::string PaddedPath(const std::string& name, std::size_t length) {
 }
 
 // A path that names an existing file but does not fit the working buffer.
-TEST_F(Conversion, TypedPathOver263IsRefusedWhole) {
+TEST_F(Conversion, TypedPathOverTheLimitIsRefusedWhole) {
   Source("stage1.dat", ValidSource(1, 1, {}));
-  const std::string typed = PaddedPath("stage1.dat", 264);
-  ASSERT_EQ(typed.size(), 264u);
+  const std::string typed = PaddedPath("stage1.dat", PathUnitCapacity);
+  ASSERT_EQ(typed.size(), PathUnitCapacity);
   const WorkingDirectoryAt sources(sources_.path());
   ExpectCopyFailure(typed);
+  EXPECT_STREQ(FailureReason, PathTooLongReason);
 }
 
-// Windows' own full-path call limits the typed path more: 259 characters it takes.
-#ifdef _WIN32
-constexpr std::size_t LongestTypedPath = 259;
-#else
-constexpr std::size_t LongestTypedPath = 263;
-#endif
+// The longest path the system takes, without its terminator: 4095 bytes on
+// Linux, 259 units on Windows.
+constexpr std::size_t LongestTypedPath = PathUnitCapacity - 1;
 
 TEST_F(Conversion, LongestTypedPathConverts) {
   Source("stage01.dat", ValidSource(1, 1, {}));
@@ -515,29 +514,55 @@ TEST_F(Conversion, LongestTypedPathConverts) {
   EXPECT_EQ(Output("stage01.tgr"), ExpectedTgr(1, 1));
 }
 
-// An existing source whose full path is length characters long.
-std::string SourceOfFullLength(const TemporaryDirectory& sources, std::size_t length) {
-  const std::size_t padding = length - sources.text().size() - std::string("/x/stage1.dat").size() + 1;
-  const fs::path directory = sources.path() / std::string(padding, 'd');
+// stage1.dat in directory, written from inside it: its full path may be
+// longer than the system takes by name.
+void WriteSourceIn(const fs::path& directory) {
   fs::create_directories(directory);
-  const fs::path path = directory / "stage1.dat";
-  EXPECT_TRUE(WriteFileBytes(path, ValidSource(1, 1, {})));
-  return path.string();
+  const WorkingDirectoryAt inside(directory);
+  EXPECT_TRUE(WriteFileBytes(std::string("stage1.dat"), ValidSource(1, 1, {})));
 }
 
-TEST_F(Conversion, FullPathOf259Converts) {
-  const std::string source = SourceOfFullLength(sources_, 259);
-  ASSERT_EQ(source.size(), 259u);
+// Whether stage1.dat in directory is there to read, looked at from inside it.
+bool SourceIsIn(const fs::path& directory) {
+  const WorkingDirectoryAt inside(directory);
+  return !ReadFileBytes(std::string("stage1.dat")).empty();
+}
+
+// Removed from inside its directory, which the suite's own removal may not reach by name.
+void RemoveSourceIn(const fs::path& directory) {
+  const WorkingDirectoryAt inside(directory);
+  fs::remove("stage1.dat");
+}
+
+// An existing source whose full path is length characters long, in folders
+// of no more than 200 characters each, as every file system takes.
+std::string SourceOfFullLength(const TemporaryDirectory& sources, std::size_t length) {
+  const std::size_t rest = std::string("/stage1.dat").size();
+  fs::path directory = sources.path();
+  while (directory.string().size() + rest < length) {
+    const std::size_t left = length - rest - directory.string().size() - 1;
+    directory /= std::string(std::min<std::size_t>(200, left), 'd');
+  }
+  WriteSourceIn(directory);
+  return (directory / "stage1.dat").string();
+}
+
+TEST_F(Conversion, LongestFullPathConverts) {
+  const std::string source = SourceOfFullLength(sources_, PathUnitCapacity - 1);
+  ASSERT_EQ(source.size(), PathUnitCapacity - 1);
   EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
   EXPECT_EQ(std::string(FullSourcePath), source);
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
 }
 
-TEST_F(Conversion, FullPathOf260IsRefused) {
-  const std::string source = SourceOfFullLength(sources_, 260);
-  ASSERT_EQ(source.size(), 260u);
-  ASSERT_FALSE(ReadFileBytes(source).empty());
+TEST_F(Conversion, FullPathOverTheLimitIsRefused) {
+  const std::string source = SourceOfFullLength(sources_, PathUnitCapacity);
+  ASSERT_EQ(source.size(), PathUnitCapacity);
+  const fs::path directory = fs::path(source).parent_path();
+  ASSERT_TRUE(SourceIsIn(directory));
   ExpectCopyFailure(source);
+  EXPECT_STREQ(FailureReason, PathTooLongReason);
+  RemoveSourceIn(directory);
 }
 
 // The path text as the system counts it: bytes on POSIX, UTF-16 units on
@@ -547,31 +572,31 @@ std::string SourceOfFullUnits(const TemporaryDirectory& sources, std::size_t uni
   std::string directory = sources.text() + "/";
   const std::size_t rest = std::string("/stage1.dat").size();
   const std::size_t letterUnits = PathLength(letter.c_str());
-  // Elements of 100 letters: no file system takes one of 260.
+  // Elements of 100 letters: no file system takes one of 260 units.
   for (int inElement = 0; PathLength(directory.c_str()) + rest + letterUnits <= units; ++inElement) {
     directory += inElement % 100 == 99 ? std::string("/") : letter;
   }
   while (PathLength(directory.c_str()) + rest < units) directory += 'd';
   // A separator last would make two in a row, which the full path folds into one.
   if (directory.back() == '/') directory.back() = 'd';
-  fs::create_directories(fs::u8path(directory));
-  const std::string path = directory + "/stage1.dat";
-  EXPECT_TRUE(WriteFileBytes(path, ValidSource(1, 1, {})));
-  return path;
+  WriteSourceIn(fs::u8path(directory));
+  return directory + "/stage1.dat";
 }
 
-TEST_F(Conversion, FullPathOf259UnitsOfLettersBeyondAsciiConverts) {
-  const std::string source = SourceOfFullUnits(sources_, 259);
-  ASSERT_EQ(PathLength(source.c_str()), 259u);
+TEST_F(Conversion, LongestFullPathOfLettersBeyondAsciiConverts) {
+  const std::string source = SourceOfFullUnits(sources_, PathUnitCapacity - 1);
+  ASSERT_EQ(PathLength(source.c_str()), PathUnitCapacity - 1);
   EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
 }
 
-TEST_F(Conversion, FullPathOf260UnitsOfLettersBeyondAsciiIsRefusedWithItsText) {
-  const std::string source = SourceOfFullUnits(sources_, 260);
-  ASSERT_EQ(PathLength(source.c_str()), 260u);
-  ASSERT_FALSE(ReadFileBytes(source).empty());
+TEST_F(Conversion, FullPathOfLettersBeyondAsciiOverTheLimitIsRefusedWithItsText) {
+  const std::string source = SourceOfFullUnits(sources_, PathUnitCapacity);
+  ASSERT_EQ(PathLength(source.c_str()), PathUnitCapacity);
+  const fs::path directory = fs::u8path(source.substr(0, source.rfind('/')));
+  ASSERT_TRUE(SourceIsIn(directory));
   ExpectCopyFailure(source);
+  RemoveSourceIn(directory);
 }
 
 struct CutCase {
