@@ -17,6 +17,7 @@
 #endif
 
 #include "conversion/records.h"
+#include "conversion/run_outputs.h"
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/sectioned_source.h"
@@ -245,6 +246,10 @@ TEST(FailureTexts, AreWordedExactly) {
   EXPECT_STREQ(TgrSaveFailureText, "Failure saving TGR file");
   EXPECT_STREQ(EntityTableFailureText, "Failure building ENL file");
   EXPECT_STREQ(EnlSaveFailureText, "Failure saving ENL file");
+  EXPECT_STREQ(OutputFolderNotWritableFormat, "The output folder cannot be written: %s");
+  EXPECT_STREQ(ProgramFolderNotWritableFormat,
+               "The program's folder cannot be written: %s; give another with --output-dir");
+  EXPECT_STREQ(SameNameFormat, "Another file of this run, %s, is saved as %s.tgr and %s.enl.");
   EXPECT_EQ(CopyFailureText("maps/stage1.dat"), "Couldn't locate file in 'maps/stage1.dat'");
 }
 
@@ -761,5 +766,138 @@ TEST_F(Conversion, DeviceFailsTheCopyAtOnce) {
   ExpectCopyFailure("/dev/zero");
 }
 #endif
+
+// The files of one run, each noted after its conversion as the console
+// notes them.
+class RunOfFiles : public Conversion {
+ protected:
+  RunOfFiles() { ForgetRunOutputs(); }
+  ~RunOfFiles() override { ForgetRunOutputs(); }
+
+  bool ConvertInRun(const std::string& path) {
+    const bool converted = ConvertFile(path.c_str(), ProgramDirectory);
+    NoteRunOutputs(path.c_str());
+    return converted;
+  }
+
+  std::string SameNameReason(const std::string& earlier, const std::string& baseName) {
+    char reason[FailureReasonSize];
+    std::snprintf(reason, sizeof reason, SameNameFormat, earlier.c_str(), baseName.c_str(),
+                  baseName.c_str());
+    return reason;
+  }
+};
+
+struct LaterFileCase {
+  const char* name;
+  // Makes the later file of the base name stage1 among the sources; its path.
+  std::string (*place)(const fs::path& sources);
+};
+
+const LaterFileCase LaterFileCases[] = {
+    {"another_map", [](const fs::path& sources) {
+       const fs::path path = sources / "b" / "stage1.dat";
+       fs::create_directories(path.parent_path());
+       EXPECT_TRUE(WriteFileBytes(path, ValidSource(1, 1, {})));
+       return path.string();
+     }},
+    // Not even looked at: neither a missing file nor a FIFO says so.
+    {"missing", [](const fs::path& sources) { return (sources / "b" / "stage1.dat").string(); }},
+    {"the_same_file_again", [](const fs::path& sources) { return (sources / "a" / "stage1.dat").string(); }},
+#ifndef _WIN32
+    {"fifo", [](const fs::path& sources) {
+       const fs::path path = sources / "b" / "stage1.dat";
+       fs::create_directories(path.parent_path());
+       EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+       return path.string();
+     }},
+#endif
+};
+
+class LaterFileOfTheSameName : public RunOfFiles,
+                               public ::testing::WithParamInterface<Named<LaterFileCase>> {};
+
+// A later file whose outputs would replace an earlier one's is refused with
+// the TGR save's text, before anything of it is copied or read; the earlier
+// outputs stay byte for byte, and the run goes on with the next file.
+TEST_P(LaterFileOfTheSameName, IsRefusedAndTheEarlierOutputsStay) {
+  const std::string earlier = Source("a/stage1.dat", ValidSource(3, 2, ThreeUnits));
+  ASSERT_TRUE(ConvertInRun(earlier)) << ConversionError;
+  const std::string later = GetParam().place(sources_.path());
+
+  EXPECT_FALSE(ConvertInRun(later));
+
+  EXPECT_STREQ(ConversionError, TgrSaveFailureText);
+  EXPECT_EQ(std::string(FailureReason), SameNameReason(earlier, "stage1"));
+  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(3, 2));
+  EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
+
+  const std::string next = Source("c/other.dat", ValidSource(1, 1, {}));
+  EXPECT_TRUE(ConvertInRun(next)) << ConversionError;
+  EXPECT_EQ(Output("other.tgr"), ExpectedTgr(1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LaterFileOfTheSameName, NamedValuesIn(LaterFileCases), CaseName());
+
+struct EarlierOutcomeCase {
+  const char* name;
+  Bytes earlier;
+  bool laterConverts;  // nothing of the earlier file was saved
+};
+
+const EarlierOutcomeCase EarlierOutcomeCases[] = {
+    {"header_fails", {}, true},
+    {"units_fail", Concatenated({FullHeader(), MapSection(2, 3)}), true},
+    // Its TGR file is saved before the entity list fails.
+    {"entity_list_fails", ValidSource(2, 2, {{0, 60, 0, 0, 0, 0, 0}}), false},
+};
+
+class EarlierFileOfTheSameName : public RunOfFiles,
+                                 public ::testing::WithParamInterface<Named<EarlierOutcomeCase>> {};
+
+// Only an earlier file that saved an output holds its name.
+TEST_P(EarlierFileOfTheSameName, HoldsItsNameOnlyWhenItSavedAnOutput) {
+  const EarlierOutcomeCase& c = GetParam();
+  const std::string earlier = Source("a/stage1.dat", c.earlier);
+  EXPECT_FALSE(ConvertInRun(earlier));
+  const std::string later = Source("b/stage1.dat", ValidSource(1, 1, {}));
+  EXPECT_EQ(ConvertInRun(later), c.laterConverts) << ConversionError;
+  if (c.laterConverts) {
+    EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
+  } else {
+    EXPECT_EQ(std::string(FailureReason), SameNameReason(earlier, "stage1"));
+    EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 2));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, EarlierFileOfTheSameName, NamedValuesIn(EarlierOutcomeCases),
+                         CaseName());
+
+// Names are compared as the file system compares them: on Windows case-blind,
+// so Stage1.dat and stage1.DAT would share their outputs; on POSIX they are two.
+TEST_F(RunOfFiles, NamesInAnotherCaseAreOneOnlyWhereTheSystemTakesThemSo) {
+  const std::string earlier = Source("a/Stage1.dat", ValidSource(3, 2, ThreeUnits));
+  ASSERT_TRUE(ConvertInRun(earlier)) << ConversionError;
+  const std::string later = Source("b/stage1.DAT", ValidSource(1, 1, {}));
+#ifdef _WIN32
+  EXPECT_FALSE(ConvertInRun(later));
+  EXPECT_EQ(std::string(FailureReason), SameNameReason(earlier, "stage1"));
+  EXPECT_EQ(Output("Stage1.tgr"), ExpectedTgr(3, 2));
+  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"Stage1.tgr", "Stage1.enl"}));
+#else
+  EXPECT_TRUE(ConvertInRun(later)) << ConversionError;
+  EXPECT_EQ(Output("Stage1.tgr"), ExpectedTgr(3, 2));
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
+#endif
+}
+
+// A new run starts with no names held: two runs of their own replace, as asked.
+TEST_F(RunOfFiles, ANewRunReplacesTheOutputsOfTheRunBefore) {
+  ASSERT_TRUE(ConvertInRun(Source("a/stage1.dat", ValidSource(3, 2, ThreeUnits)))) << ConversionError;
+  ForgetRunOutputs();
+  ASSERT_TRUE(ConvertInRun(Source("b/stage1.dat", ValidSource(1, 1, {})))) << ConversionError;
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
+}
 
 }  // namespace
