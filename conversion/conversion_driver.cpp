@@ -152,6 +152,42 @@ EntityTable Table;
 uint8_t TgrImage[LongestTgrSize];
 uint8_t EnlImage[LongestEnlSize];
 
+// Where a conversion saves, through its working copy; none for a check.
+struct SaveTarget {
+  const WorkingCopy& copy;
+  const char* newOutputPath;
+  const char* outputDirectory;
+};
+
+// The stages after the copy, in their order, over the first size bytes of
+// SourceBytes; a check (no target) runs every one but the saves. The first
+// stage that fails names the failure; no later stage runs.
+const char* RunStages(std::size_t size, const SaveTarget* target) {
+  SourceReader reader{SourceBytes, size, 0};
+  if (!ReadSourceHeader(reader)) return HeaderFailureText;
+  if (!ReadSourceMap(reader, Map)) return MapFailureText;
+  if (!ReadUnitList(reader, Units)) return UnitsFailureText;
+  if (target != nullptr &&
+      !SaveImage(target->copy, target->newOutputPath, OutputPath, target->outputDirectory,
+                 BaseName, TgrExtension, TgrImage, LayOutTgr(Map, TgrImage))) {
+    return TgrSaveFailureText;
+  }
+  if (!BuildEntityTable(Units, Table)) return EntityTableFailureText;
+  if (target != nullptr &&
+      !SaveImage(target->copy, target->newOutputPath, OutputPath, target->outputDirectory,
+                 BaseName, EnlExtension, EnlImage, LayOutEnl(Table, EnlImage))) {
+    return EnlSaveFailureText;
+  }
+  return nullptr;
+}
+
+// The outcome of the stages: a failure's text into ConversionError.
+bool Outcome(const char* failure) {
+  if (failure == nullptr) return true;
+  CopyText(failure, ConversionError);
+  return false;
+}
+
 }  // namespace
 
 bool ConvertFile(const char* sourcePath, const char* outputDirectory) {
@@ -187,32 +223,30 @@ bool ConvertFile(const char* sourcePath, const char* outputDirectory) {
     return false;
   }
 
-  SourceReader reader{SourceBytes, ReadWorkingCopy(copy, SourceBytes, sizeof SourceBytes), 0};
-  // The first stage that fails names the failure; no later stage runs.
-  const char* failure = nullptr;
-  if (!ReadSourceHeader(reader)) {
-    failure = HeaderFailureText;
-  } else if (!ReadSourceMap(reader, Map)) {
-    failure = MapFailureText;
-  } else if (!ReadUnitList(reader, Units)) {
-    failure = UnitsFailureText;
-  } else if (!SaveImage(copy, newOutputPath, OutputPath, outputDirectory, BaseName,
-                        TgrExtension, TgrImage, LayOutTgr(Map, TgrImage))) {
-    failure = TgrSaveFailureText;
-  } else if (!BuildEntityTable(Units, Table)) {
-    failure = EntityTableFailureText;
-  } else if (!SaveImage(copy, newOutputPath, OutputPath, outputDirectory, BaseName,
-                        EnlExtension, EnlImage, LayOutEnl(Table, EnlImage))) {
-    failure = EnlSaveFailureText;
-  }
-
+  const SaveTarget target{copy, newOutputPath, outputDirectory};
+  const char* failure =
+      RunStages(ReadWorkingCopy(copy, SourceBytes, sizeof SourceBytes), &target);
   RemoveWorkingCopy(copy, temporaryPath);
   // Every stage after the TGR save runs with that file saved.
   ConversionSavedOutput = failure == nullptr || failure == EntityTableFailureText ||
                           failure == EnlSaveFailureText;
-  if (failure != nullptr) {
-    CopyText(failure, ConversionError);
+  return Outcome(failure);
+}
+
+bool CheckFile(const char* sourcePath, SourceSummary& summary) {
+  summary = SourceSummary{0, 0, 0};
+  FailureReason[0] = '\0';
+  // The copy stage's refusals without the copy: the same paths fail, with
+  // the same reasons. No folder is written, so none fills a reason.
+  char fullPath[PathBufferSize];
+  std::size_t size = 0;
+  CopyFailure copyFailure = CopyFailure::PathTooLong;
+  if (!TakeFullPath(sourcePath, fullPath, copyFailure) ||
+      !ReadSourceFile(sourcePath, SourceBytes, sizeof SourceBytes, size, copyFailure)) {
+    FormatCopyFailure(sourcePath, "", copyFailure);
     return false;
   }
+  if (!Outcome(RunStages(size, nullptr))) return false;
+  summary = SourceSummary{Map.width, Map.height, Units.count > 0 ? Units.count : 0};
   return true;
 }

@@ -65,3 +65,8 @@ extern char FailureReason[FailureReasonSize];
 // made too. True when both outputs were written in full; otherwise false
 // with the failure's text in ConversionError.
 bool ConvertFile(const char* sourcePath, const char* outputDirectory);
+
+// What a check read: the map's width and height, and the unit count as read (0 when it is 0 or less).
+struct SourceSummary { int width; int height; int units; };
+// Reads the file at sourcePath and translates its units as ConvertFile does, writing nothing anywhere (no working copy, no lock, no outputs). True when it would convert; otherwise false with ConversionError and FailureReason as a conversion's would be (the copy's text and reason for a file that cannot be read).
+bool CheckFile(const char* sourcePath, SourceSummary& summary);

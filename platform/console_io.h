@@ -94,12 +94,17 @@ void CloseConsole(bool closeOutput);
 // the program shows goes through here.
 void WriteConsoleText(const char* text, std::size_t length);
 void WriteConsoleText(const char* text);
-// Answers a command line that asks for no conversion (help, the version, a
-// wrong option) where this system's console programs answer: true when the
-// text went to standard output, or for an error to standard error, and the
-// run ends there (POSIX); false where the program has no standard streams (a
-// windowed Windows program), and the answer goes to its own console.
-bool WriteCommandLineAnswer(const char* text, bool isError);
+// Where a command line that asks for no conversion (the help, the version,
+// a wrong command line, a check) is answered: true for the standard streams,
+// as this system's console programs answer, with no console and no wait
+// (POSIX; Windows when its standard output is a file or a pipe); false for
+// the program's own console, as a windowed Windows program has no others.
+bool AnswersGoToStandardStreams();
+// Writes an answer there whole, a wrong command line's where this system
+// says errors; false when it could not be written.
+bool WriteAnswerText(const char* text, bool isError);
+// Says on standard error, where it can take it, that an answer could not be written.
+void WriteAnswerFailure(const char* text);
 
 // A cell of the console: its row, counted from any row that stays put, and
 // its column, from 0 at the left.

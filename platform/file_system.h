@@ -88,6 +88,14 @@ std::size_t ReadWorkingCopy(const WorkingCopy& copy, uint8_t* bytes, std::size_t
 // Deletes the copy at path and gives up the directory's lock.
 void RemoveWorkingCopy(WorkingCopy& copy, const char* path);
 
+// Reads the file at path (a regular file only) from its start into bytes,
+// through a handle of its own, until capacity bytes are read or the file
+// ends; size is how many were read. Nothing is made or locked anywhere.
+// Fails with failure set as MakeWorkingCopy sets it for the same source,
+// and as Other when a read fails.
+bool ReadSourceFile(const char* path, uint8_t* bytes, std::size_t capacity, std::size_t& size,
+                    CopyFailure& failure);
+
 // The name of the new file that each output is written to before it takes
 // the output's name: the program's own, unique to the running process, and
 // no longer than the working copy's "temp.bin", so that its path fits

@@ -18,15 +18,16 @@ int ProgramExitStatus = 1;
 namespace {
 
 // Unbuffered, so that every write shows at once; a stream that takes no
-// more output loses the rest.
-void WriteAll(int stream, const char* text, std::size_t length) {
+// more output loses the rest, and false says so.
+bool WriteAll(int stream, const char* text, std::size_t length) {
   while (length > 0) {
     const ssize_t written = write(stream, text, length);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written <= 0) return false;
     text += written;
     length -= static_cast<std::size_t>(written);
   }
+  return true;
 }
 
 KeyEventInput ConsoleInput;
@@ -144,9 +145,16 @@ void WriteConsoleText(const char* text) {
   WriteConsoleText(text, std::strlen(text));
 }
 
-bool WriteCommandLineAnswer(const char* text, bool isError) {
-  WriteAll(isError ? STDERR_FILENO : STDOUT_FILENO, text, std::strlen(text));
+bool AnswersGoToStandardStreams() {
   return true;
+}
+
+bool WriteAnswerText(const char* text, bool isError) {
+  return WriteAll(isError ? STDERR_FILENO : STDOUT_FILENO, text, std::strlen(text));
+}
+
+void WriteAnswerFailure(const char* text) {
+  WriteAll(STDERR_FILENO, text, std::strlen(text));
 }
 
 TextOutput GetConsoleOutput() {

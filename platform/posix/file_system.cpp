@@ -331,6 +331,32 @@ std::size_t ReadWorkingCopy(const WorkingCopy& copy, uint8_t* bytes, std::size_t
   return read;
 }
 
+// Reads ask for the whole buffer, as the copy's do, so that a file that
+// refuses reads of other sizes reads here as it copies.
+bool ReadSourceFile(const char* path, uint8_t* bytes, std::size_t capacity, std::size_t& size,
+                    CopyFailure& failure) {
+  static char buffer[256 * 1024];
+  size = 0;
+  struct stat status;
+  const int file = OpenRegularFile(path, status, failure);
+  if (file < 0) return false;
+  bool read = true;
+  while (size < capacity) {
+    const ssize_t got = ::read(file, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      read = got == 0;
+      break;
+    }
+    const std::size_t kept = std::min(static_cast<std::size_t>(got), capacity - size);
+    std::memcpy(bytes + size, buffer, kept);
+    size += kept;
+  }
+  close(file);
+  if (!read) failure = CopyFailure::Other;
+  return read;
+}
+
 // A file's mode does not stop its deletion here, and by path a change of
 // mode could reach whatever has been planted there since: it is only deleted.
 void RemoveWorkingCopy(WorkingCopy& copy, const char* path) {

@@ -246,6 +246,19 @@ std::size_t ReadWorkingCopy(const WorkingCopy& copy, uint8_t* bytes, std::size_t
   return read;
 }
 
+bool ReadSourceFile(const char* path, uint8_t* bytes, std::size_t capacity, std::size_t& size,
+                    CopyFailure& failure) {
+  size = 0;
+  failure = CopyFailure::PathTooLong;
+  if (!WidenPath(path, FirstPath)) return false;
+  const HANDLE file = OpenSource(FirstPath.text, failure);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool read = ReadAll(file, bytes, capacity, size);
+  CloseHandle(file);
+  if (!read) failure = CopyFailure::Other;
+  return read;
+}
+
 // Closing it deletes it and frees the directory for the next conversion.
 void RemoveWorkingCopy(WorkingCopy& copy, const char*) {
   CloseHandle(reinterpret_cast<HANDLE>(copy.handle));

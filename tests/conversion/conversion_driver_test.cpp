@@ -237,6 +237,72 @@ TEST_P(ConversionOutcome, LeavesItsTextAndDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, ConversionOutcome, NamedValuesIn(OutcomeCases()), CaseName());
 
+// The map's sides and the unit count as a conversion's outputs carry them.
+SourceSummary SummaryOfOutputs(const Bytes& tgr, const Bytes& enl) {
+  const auto word = [](const Bytes& bytes, std::size_t at) {
+    return static_cast<int>(static_cast<int16_t>(bytes.at(at) | (bytes.at(at + 1) << 8)));
+  };
+  return {word(tgr, 4), word(tgr, 6), std::max(word(enl, 4), 0)};
+}
+
+class CheckOutcome : public Conversion, public ::testing::WithParamInterface<Named<OutcomeCase>> {};
+
+// A check ends as the conversion of the same source ends, with its text and
+// line, and says what the outputs would carry; it leaves the program
+// directory, its earlier outputs and the sources as they were.
+TEST_P(CheckOutcome, IsTheConversionsAndWritesNothing) {
+  const OutcomeCase& c = GetParam();
+  const std::string source = Source("stage1.dat", c.source);
+  ASSERT_TRUE(WriteFileBytes(program_.path() / "stage1.tgr", EarlierTgr));
+  ASSERT_TRUE(WriteFileBytes(program_.path() / "stage1.enl", EarlierEnl));
+  std::snprintf(FailureReason, sizeof FailureReason, "%s", "an earlier line");
+
+  SourceSummary summary{-7, -7, -7};
+  EXPECT_EQ(CheckFile(source.c_str(), summary), c.text.empty());
+  EXPECT_EQ(std::string(ConversionError), c.text.empty() ? EarlierError : c.text);
+  const std::string checkLine = FailureReason;
+  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+  EXPECT_EQ(Output("stage1.tgr"), EarlierTgr);
+  EXPECT_EQ(Output("stage1.enl"), EarlierEnl);
+  EXPECT_EQ(FilesIn(sources_.path()), std::set<std::string>{"stage1.dat"});
+  EXPECT_EQ(ReadFileBytes(source), c.source);
+
+  EXPECT_EQ(ConvertFile(source.c_str(), ProgramDirectory), c.text.empty());
+  EXPECT_EQ(FailureReason, checkLine);
+  if (c.text.empty()) {
+    const SourceSummary converted = SummaryOfOutputs(Output("stage1.tgr"), Output("stage1.enl"));
+    EXPECT_EQ(summary.width, converted.width);
+    EXPECT_EQ(summary.height, converted.height);
+    EXPECT_EQ(summary.units, converted.units);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, CheckOutcome, NamedValuesIn(OutcomeCases()), CaseName());
+
+TEST_F(Conversion, CheckOfTheFullestSourceSaysItsSizes) {
+  SourceSummary summary{};
+  ASSERT_TRUE(CheckFile(Source("longest.dat", Longest.bytes).c_str(), summary)) << ConversionError;
+  EXPECT_EQ(summary.width, 128);
+  EXPECT_EQ(summary.height, 256);
+  EXPECT_EQ(summary.units, UnitCapacity);
+  EXPECT_STREQ(FailureReason, "");
+  EXPECT_TRUE(FilesIn(program_.path()).empty());
+}
+
+// A check run in the program directory makes nothing there either: no
+// working copy, no lock, no outputs.
+TEST_F(Conversion, CheckInTheProgramDirectoryMakesNothingThere) {
+  const fs::path source = program_.path() / "stage1.dat";
+  ASSERT_TRUE(WriteFileBytes(source, Longest.bytes));
+  const WorkingDirectoryAt program(program_.path());
+  SourceSummary summary{};
+  for (const char* typed : {"stage1.dat", "./stage1.dat"}) {
+    EXPECT_TRUE(CheckFile(typed, summary)) << ConversionError;
+  }
+  EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"stage1.dat"});
+  EXPECT_EQ(ReadFileBytes(source), Longest.bytes);
+}
+
 // The one place that spells the failure texts out; every other test uses their names.
 TEST(FailureTexts, AreWordedExactly) {
   EXPECT_STREQ(CopyFailureFormat, "Couldn't locate file in '%s'");
@@ -336,6 +402,16 @@ TEST_P(CopyFailureReasonOf, IsItsLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, CopyFailureReasonOf, NamedValuesIn(ReasonCases), CaseName());
+
+// A check refuses what the copy refuses, with the copy's text and reason.
+TEST_P(CopyFailureReasonOf, IsACheckLineToo) {
+  const std::string typed = GetParam().typed(sources_.path());
+  SourceSummary summary{};
+  EXPECT_FALSE(CheckFile(typed.c_str(), summary));
+  EXPECT_EQ(std::string(ConversionError), CopyFailureText(typed));
+  EXPECT_STREQ(FailureReason, GetParam().reason);
+  EXPECT_TRUE(FilesIn(program_.path()).empty());
+}
 
 // Only a copy's failure has a reason: after a later stage's failure and
 // after a success there is none, whatever the conversion before left.

@@ -96,7 +96,8 @@ std::string NativeHelp() {
 }
 
 std::string VersionAnswer() {
-  return "Trevok-2-Tgr " TREVOK_PROJECT_VERSION "\n";
+  return "Trevok-2-Tgr " TREVOK_PROJECT_VERSION
+         "\nCopyright (c) 2026 the Trevok-2-Tgr authors\nLicense: MIT\n";
 }
 
 std::string UnknownOptionAnswer() {

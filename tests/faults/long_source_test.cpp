@@ -54,4 +54,14 @@ TEST_F(LongSourceTest, EndlessFileIsReadOnlyAsFarAsTheReaderGoes) {
   EXPECT_EQ(ReadFileBytes(program_ / "pagemap.enl"), (Bytes{'E', 'N', 'L', 0, 0, 0, 0, 0}));
 }
 
+// A check reads it as the copy does, as far as the reader can go, and finds what the conversion finds.
+TEST_F(LongSourceTest, EndlessFileChecksAsItConverts) {
+  SourceSummary summary{-1, -1, -1};
+  ASSERT_TRUE(CheckFile("/proc/self/pagemap", summary)) << ConversionError << "\n" << FailureReason;
+  EXPECT_EQ(summary.width, 0);
+  EXPECT_EQ(summary.height, 0);
+  EXPECT_EQ(summary.units, 0);
+  EXPECT_TRUE(FilesIn(program_.path()).empty());
+}
+
 }  // namespace
