@@ -206,9 +206,11 @@ bool ConvertFile(const char* sourcePath, const char* outputDirectory) {
   // An earlier file of this run saved outputs of this name: this one is
   // neither copied nor read, and they stay whole.
   CutBaseName(FullSourcePath, BaseName);
-  if (const char* earlier = EarlierFileSavedAs(BaseName)) {
-    std::snprintf(FailureReason, sizeof FailureReason, SameNameFormat, earlier, BaseName,
-                  BaseName);
+  const char* earlierPath = nullptr;
+  const char* savedName = nullptr;
+  if (FindEarlierOutputs(BaseName, earlierPath, savedName)) {
+    std::snprintf(FailureReason, sizeof FailureReason, SameNameFormat, earlierPath, savedName,
+                  savedName);
     CopyText(TgrSaveFailureText, ConversionError);
     return false;
   }

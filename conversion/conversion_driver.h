@@ -37,7 +37,7 @@ constexpr char NameTakenFormat[] = "Another entry named %s is in the way in %s."
 constexpr char NotCopiedReason[] = "The file could not be copied.";
 // Why a file was refused before anything was copied, with the TGR save's
 // text: an earlier file of the run, as given, saved outputs of its base
-// name, which fills the second and third %s.
+// name; the base name of those outputs fills the second and third %s.
 constexpr char SameNameFormat[] = "Another file of this run, %s, is saved as %s.tgr and %s.enl.";
 // Room for the longest: the same name's, with a path given and two base
 // names as long as a path can be.

@@ -29,9 +29,13 @@ void ForgetRunOutputs() {
   SavedFiles.clear();
 }
 
-const char* EarlierFileSavedAs(const char* baseName) {
+bool FindEarlierOutputs(const char* baseName, const char*& sourcePath, const char*& savedName) {
   for (const SavedFile& saved : SavedFiles) {
-    if (IsSameName(saved.baseName.c_str(), baseName)) return saved.sourcePath.c_str();
+    if (IsSameName(saved.baseName.c_str(), baseName)) {
+      sourcePath = saved.sourcePath.c_str();
+      savedName = saved.baseName.c_str();
+      return true;
+    }
   }
-  return nullptr;
+  return false;
 }

@@ -10,9 +10,9 @@ void NoteRunOutputs(const char* sourcePath);
 // A new run: no file of it has saved anything yet.
 void ForgetRunOutputs();
 
-// For the engine. The earlier file of this run, as it was given, whose
-// outputs are saved under baseName (as the file system compares names), or
-// null. Allocates nothing.
-const char* EarlierFileSavedAs(const char* baseName);
+// For the engine: whether an earlier file of this run saved its outputs
+// under baseName, as the file system compares names; then that file as it
+// was given, and the base name its outputs have. Allocates nothing.
+bool FindEarlierOutputs(const char* baseName, const char*& sourcePath, const char*& savedName);
 // Set by each conversion: whether it saved an output.
 extern bool ConversionSavedOutput;

@@ -958,7 +958,8 @@ TEST_F(RunOfFiles, NamesInAnotherCaseAreOneOnlyWhereTheSystemTakesThemSo) {
   const std::string later = Source("b/stage1.DAT", ValidSource(1, 1, {}));
 #ifdef _WIN32
   EXPECT_FALSE(ConvertInRun(later));
-  EXPECT_EQ(std::string(FailureReason), SameNameReason(earlier, "stage1"));
+  // Named as its outputs are on disk.
+  EXPECT_EQ(std::string(FailureReason), SameNameReason(earlier, "Stage1"));
   EXPECT_EQ(Output("Stage1.tgr"), ExpectedTgr(3, 2));
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"Stage1.tgr", "Stage1.enl"}));
 #else
