@@ -620,9 +620,11 @@ void RemoveSourceIn(const fs::path& directory) {
 std::string SourceOfFullLength(const TemporaryDirectory& sources, std::size_t length) {
   const std::size_t rest = std::string("/stage1.dat").size();
   fs::path directory = sources.path();
+  // Each element with its separator; the last never empty, which would
+  // leave a separator alone at the end.
   while (directory.string().size() + rest < length) {
-    const std::size_t left = length - rest - directory.string().size() - 1;
-    directory /= std::string(std::min<std::size_t>(200, left), 'd');
+    const std::size_t left = length - rest - directory.string().size();
+    directory /= std::string(left > 201 ? 150 : left - 1, 'd');
   }
   WriteSourceIn(directory);
   return (directory / "stage1.dat").string();
