@@ -845,6 +845,27 @@ TEST_F(Conversion, DeviceFailsTheCopyAtOnce) {
 }
 #endif
 
+// An output folder that is the source's own: the outputs land beside it,
+// nothing in the program's folder, and a source there under its own TGR
+// output's name is still never written.
+TEST_F(Conversion, OutputFolderThatIsTheSourcesOwnTakesTheOutputs) {
+  const std::string folder = sources_.text();
+  const std::string source = Source("stage1.dat", ValidSource(2, 1, ThreeUnits));
+  ASSERT_TRUE(ConvertFile(source.c_str(), folder.c_str())) << ConversionError;
+  EXPECT_EQ(FilesIn(sources_.path()),
+            (std::set<std::string>{"stage1.dat", "stage1.tgr", "stage1.enl"}));
+  EXPECT_EQ(ReadFileBytes(sources_.path() / "stage1.tgr"), ExpectedTgr(2, 1));
+  EXPECT_EQ(ReadFileBytes(source), ValidSource(2, 1, ThreeUnits));
+  EXPECT_TRUE(FilesIn(program_.path()).empty());
+
+  const Bytes named = ValidSource(3, 3, ThreeUnits);
+  const std::string asItsOutput = Source("stage1.tgr", named);
+  EXPECT_FALSE(ConvertFile(asItsOutput.c_str(), folder.c_str()));
+  EXPECT_STREQ(ConversionError, TgrSaveFailureText);
+  EXPECT_EQ(ReadFileBytes(asItsOutput), named);
+  EXPECT_TRUE(FilesIn(program_.path()).empty());
+}
+
 // The files of one run, each noted after its conversion as the console
 // notes them.
 class RunOfFiles : public Conversion {
