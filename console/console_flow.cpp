@@ -187,6 +187,7 @@ int RunProgram(int count, const char* const* words) {
                             : CheckGivenFiles(command.files, WriteToStandardOutput);
     return ProgramExitStatus;
   }
+  if (command.kind == RunKind::Answer) ProgramExitStatus = command.status;
   if (!SettleProgramDirectory()) {
     ShowStartupFailure("Failure setting program path", "Error");
     return ProgramExitStatus;
@@ -212,7 +213,6 @@ int RunProgram(int count, const char* const* words) {
   ConversionWaitNotice = ShowWaitNotice;
   SetConsoleTitleText("Trevok_2_Tgr");
   if (command.kind == RunKind::Answer) {
-    ProgramExitStatus = command.status;
     WriteConsoleText(command.answer.c_str());
   } else if (command.kind == RunKind::Check) {
     ProgramExitStatus = CheckGivenFiles(command.files, WriteToConsole);

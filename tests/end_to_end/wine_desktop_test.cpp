@@ -20,6 +20,7 @@
 #include "console_probe_driver.h"
 #include "console_session.h"
 #include "tests/support/case_name.h"
+#include "tests/support/copy_failure_text.h"
 #include "wine_server.h"
 #include "tests/support/files.h"
 #include "tests/support/path_names.h"
@@ -430,6 +431,29 @@ TEST_F(WineDesktopGivenFiles, ConvertsEachMapPastAMissingOne) {
   ExpectConvertedFiles(run.Tree(), DroppedBase);
 }
 
+// A check started as the desktop starts the program, with no standard
+// handles: its lines show in the program's own console, a map that passes
+// and one that is not there, then the final wait; a key ends the run with
+// 1, and nothing is made.
+TEST_F(WineDesktopGivenFiles, AChecksLinesShowUntilAKey) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  DesktopRun run(StartForm::Desktop);
+  ASSERT_NO_FATAL_FAILURE(run.Start({"--check", "stage1.dat", "nothere.dat"}));
+  const ConsoleProbe& probe = run.Probe();
+  const std::string shown =
+      Rendered("stage1.dat: OK, 3 by 2 tiles, 0 units\nnothere.dat: " +
+               CopyFailureText("nothere.dat") + "\n" + NoFileReason + "\n\n\n" + PressAnyKey + "\n");
+  Screen screen;
+  ASSERT_TRUE(ConsoleShows(probe, shown, StartMilliseconds, screen))
+      << "expected the console to show:\n" << shown << "\nit shows:\n" << screen.text;
+  EXPECT_EQ(screen.title, Title);
+  ASSERT_EQ(TypeOnConsole(probe, {}, HoldMilliseconds), "running")
+      << "ended before a key was pressed";
+  EXPECT_EQ(TypeOnConsole(probe, {"shift"}, StepMilliseconds), "exited 1");
+  ExpectProgramFiles(run.Tree(), ExecutableName, {});
+}
+
 // Built beside the program, from the same sources: its console layer plays
 // a system that gives it no console, or one whose console's waits fail.
 const std::string RefusedConsoleExe =
@@ -480,6 +504,29 @@ TEST_F(WineDesktopNoConsole, ConvertsTheFilesGivenAllTheSame) {
     EXPECT_EQ(status, c.status);
     ExpectProgramFiles(run.Tree(), ExecutableName, {"stage1.enl", "stage1.tgr"});
     ExpectConvertedFiles(run.Tree(), "stage1");
+  }
+}
+
+// Without a console an answer or a check still ends with its own status,
+// and nothing is made.
+TEST_F(WineDesktopNoConsole, AnswersAndChecksEndWithTheirStatus) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  struct AnswerCase {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const AnswerCase cases[] = {{{"--version"}, 0},
+                              {{"-x"}, 2},
+                              {{"--check", "stage1.dat"}, 0},
+                              {{"--check", "stage1.dat", "nothere.dat"}, 1}};
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    DesktopRun run(StartForm::Desktop, "", RefusedConsoleExe);
+    int status = -1;
+    ASSERT_NO_FATAL_FAILURE(run.RunToItsEnd(c.arguments, status));
+    EXPECT_EQ(status, c.status);
+    ExpectProgramFiles(run.Tree(), ExecutableName, {});
   }
 }
 
