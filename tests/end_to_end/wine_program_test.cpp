@@ -506,6 +506,37 @@ TEST_P(WineLockSpelling, HeldWorkingCopyMakesTheRunWait) {
 
 INSTANTIATE_TEST_SUITE_P(Spellings, WineLockSpelling, NamedValuesIn(Spellings), CaseName());
 
+class WineOutputFolderSpellings : public WineSuite {};
+
+// An output folder given by one spelling is held by a conversion that
+// reaches it by another (a mapped drive): the run into it waits, says so,
+// and converts there once it is free.
+TEST_F(WineOutputFolderSpellings, RunsIntoOneFolderTakeTurns) {
+  ProgramRun program(WindowsProgram());
+  const RunTree& tree = program.Tree();
+  const std::string folder = tree.work + "/out";
+  ASSERT_TRUE(fs::create_directory(folder));
+  // Mapped once the run has started in the tree by its own path, which
+  // Wine would otherwise name by the drive.
+  ASSERT_NO_FATAL_FAILURE(program.Start({"-o", "out"}));
+  const MappedDrive drive(tree.root.text());
+  ProbeHold holder;
+  ASSERT_TRUE(holder.Hold(std::string(MappedDrive::Letter) + "\\work\\out\\temp.bin"))
+      << holder.Said();
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_TRUE(ReadUntil(run, "to finish...", 30000)) << RenderScreen(run.output).text;
+  EXPECT_EQ(FilesIn(folder), std::set<std::string>{"temp.bin"});  // the holder's
+
+  holder.Release();
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(
+      ConsoleText("stage1.dat" + WaitNoticeText, SavedOutcome("stage1", WindowsPath(folder))));
+  EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+  EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage1.tgr"), ExpectedTgr);
+  program.ExpectProgramFiles({});
+}
+
 }  // namespace
 
 class WineHeldLock : public WineSuite {};
