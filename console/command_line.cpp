@@ -21,7 +21,7 @@ constexpr char HelpStart[] =
     "or select them and drop them together onto the program's icon.\n"
     "With no FILE it asks for one, typed or dropped onto its window.\n"
     "\n"
-    "  -o, --output-dir FOLDER  save into FOLDER, an existing folder\n"
+    "  -o, --output-dir FOLDER  save into FOLDER, which must exist\n"
     "  --check                  check that each FILE converts, writing nothing\n";
 constexpr char HelpOptionLine[] = "  -h, --help               show this help and exit\n";
 constexpr char SystemHelpOptionLine[] = "  -h, --help, %s           show this help and exit\n";

@@ -152,6 +152,131 @@ EntityTable Table;
 uint8_t TgrImage[LongestTgrSize];
 uint8_t EnlImage[LongestEnlSize];
 
+// The line after a content failure's text: where and why, ASCII only. The
+// file's end is said as where it falls: inside a field, or at the count.
+constexpr char TextTooLongFormat[] =
+    "Text %d of the header, at byte %s, is %d bytes long; at most %d fit.";
+constexpr char EndsInsideFormat[] = "The file ends after %s bytes, inside %s.";
+constexpr char TextLengthPlace[] = "the length of text %d";
+constexpr char TextPlace[] = "text %d";
+constexpr char HeaderWordsPlace[] = "the header's last 8 bytes";
+constexpr char MapSizePlace[] = "the map's width and height";
+constexpr char TilesPlace[] = "the tiles: %d of %d are there";
+constexpr char UnitPlace[] = "unit %d of %d";
+constexpr char NegativeSideFormat[] = "The map is %d by %d tiles: one side is negative.";
+constexpr char TooManyTilesFormat[] = "The map is %d by %d tiles, %d in all; at most %d fit.";
+constexpr char EndsAtUnitCountFormat[] =
+    "The file ends after %s bytes, where the unit count should be.";
+constexpr char TooManyUnitsFormat[] = "The unit count is %d; at most %d fit.";
+constexpr char NameTooLongFormat[] =
+    "Unit %d of %d, at byte %s, has a name of %d bytes; at most %d fit.";
+constexpr char UnknownKindFormat[] =
+    "Unit %d of %d, at byte %s, is of kind %d, which has no entity type (kinds 0 to %d have one).";
+constexpr char ConflictingFlagsFormat[] =
+    "Unit %d of %d, at byte %s, has the flags 0x%02X: 0x40 and 0x80 exclude each other.";
+
+// A position or a size: decimal, then upper-case hex without padding.
+struct ByteCount {
+  char text[32];
+};
+
+ByteCount Counted(std::size_t bytes) {
+  ByteCount counted;
+  const unsigned long value = static_cast<unsigned long>(bytes);
+  std::snprintf(counted.text, sizeof counted.text, "%lu (0x%lX)", value, value);
+  return counted;
+}
+
+// Where the file ends, inside the place; the place's %d filled by first and second.
+void SayEndInside(std::size_t size, const char* placeFormat, int first = 0, int second = 0) {
+  char place[64];
+  std::snprintf(place, sizeof place, placeFormat, first, second);
+  std::snprintf(FailureReason, sizeof FailureReason, EndsInsideFormat, Counted(size).text, place);
+}
+
+// The reader's record of why it failed, said as the line.
+void SayReadFault(const SourceReader& reader) {
+  const ByteCount size = Counted(reader.size);
+  const ByteCount at = Counted(reader.at);
+  const int unit = reader.item + 1;
+  switch (reader.fault) {
+    case SourceFault::None:
+      break;
+    case SourceFault::TextTooLong:
+      std::snprintf(FailureReason, sizeof FailureReason, TextTooLongFormat, reader.item, at.text,
+                    reader.length, HeaderTextSlotSize(reader.item) - 1);
+      break;
+    case SourceFault::EndsInTextLength:
+      SayEndInside(reader.size, TextLengthPlace, reader.item);
+      break;
+    case SourceFault::EndsInText:
+      SayEndInside(reader.size, TextPlace, reader.item);
+      break;
+    case SourceFault::EndsInHeaderWords:
+      SayEndInside(reader.size, HeaderWordsPlace);
+      break;
+    case SourceFault::EndsInMapSize:
+      SayEndInside(reader.size, MapSizePlace);
+      break;
+    case SourceFault::NegativeTileCount:
+      std::snprintf(FailureReason, sizeof FailureReason, NegativeSideFormat, Map.width, Map.height);
+      break;
+    case SourceFault::TooManyTiles:
+      std::snprintf(FailureReason, sizeof FailureReason, TooManyTilesFormat, Map.width, Map.height,
+                    Map.width * Map.height, TileCapacity);
+      break;
+    case SourceFault::EndsInTiles:
+      SayEndInside(reader.size, TilesPlace, reader.length, Map.width * Map.height);
+      break;
+    case SourceFault::EndsAtUnitCount:
+      std::snprintf(FailureReason, sizeof FailureReason, EndsAtUnitCountFormat, size.text);
+      break;
+    case SourceFault::TooManyUnits:
+      std::snprintf(FailureReason, sizeof FailureReason, TooManyUnitsFormat, Units.count,
+                    UnitCapacity);
+      break;
+    case SourceFault::NameTooLong:
+      std::snprintf(FailureReason, sizeof FailureReason, NameTooLongFormat, unit, Units.count,
+                    at.text, reader.length, UnitNameCapacity - 1);
+      break;
+    case SourceFault::EndsInUnit:
+      SayEndInside(reader.size, UnitPlace, unit, Units.count);
+      break;
+  }
+}
+
+// The stage's text, once the line says why the reader failed.
+const char* ReadFailure(const SourceReader& reader, const char* text) {
+  SayReadFault(reader);
+  return text;
+}
+
+// The byte of unit's first field: the build sees no positions, so they are
+// counted from the unit section's start over the records before it.
+std::size_t UnitPosition(std::size_t unitSection, int unit) {
+  std::size_t at = unitSection + 2;
+  for (int i = 0; i < unit; ++i) at += 10 + Units.nameLength[i];
+  return at;
+}
+
+// The build's record of why it failed, said as the line.
+void SayBuildFault(const EntityBuildFault& fault, std::size_t unitSection) {
+  const ByteCount at = Counted(UnitPosition(unitSection, fault.unit));
+  const int unit = fault.unit + 1;
+  switch (fault.cause) {
+    case EntityFault::None:
+      break;
+    case EntityFault::UnknownKind:
+      std::snprintf(FailureReason, sizeof FailureReason, UnknownKindFormat, unit, Units.count,
+                    at.text, Units.kind[fault.unit], KindRowCount - 1);
+      break;
+    case EntityFault::ConflictingFlags:
+      std::snprintf(FailureReason, sizeof FailureReason, ConflictingFlagsFormat, unit, Units.count,
+                    at.text, Units.flags[fault.unit]);
+      break;
+  }
+}
+
 // Where a conversion saves, through its working copy; none for a check.
 struct SaveTarget {
   const WorkingCopy& copy;
@@ -164,15 +289,20 @@ struct SaveTarget {
 // stage that fails names the failure; no later stage runs.
 const char* RunStages(std::size_t size, const SaveTarget* target) {
   SourceReader reader{SourceBytes, size, 0};
-  if (!ReadSourceHeader(reader)) return HeaderFailureText;
-  if (!ReadSourceMap(reader, Map)) return MapFailureText;
-  if (!ReadUnitList(reader, Units)) return UnitsFailureText;
+  if (!ReadSourceHeader(reader)) return ReadFailure(reader, HeaderFailureText);
+  if (!ReadSourceMap(reader, Map)) return ReadFailure(reader, MapFailureText);
+  const std::size_t unitSection = reader.next;
+  if (!ReadUnitList(reader, Units)) return ReadFailure(reader, UnitsFailureText);
   if (target != nullptr &&
       !SaveImage(target->copy, target->newOutputPath, OutputPath, target->outputDirectory,
                  BaseName, TgrExtension, TgrImage, LayOutTgr(Map, TgrImage))) {
     return TgrSaveFailureText;
   }
-  if (!BuildEntityTable(Units, Table)) return EntityTableFailureText;
+  EntityBuildFault buildFault;
+  if (!BuildEntityTable(Units, Table, buildFault)) {
+    SayBuildFault(buildFault, unitSection);
+    return EntityTableFailureText;
+  }
   if (target != nullptr &&
       !SaveImage(target->copy, target->newOutputPath, OutputPath, target->outputDirectory,
                  BaseName, EnlExtension, EnlImage, LayOutEnl(Table, EnlImage))) {

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr int KindRowCount = 59;
 // Marks the rows whose type the variant decides.
 constexpr int16_t ByVariant = -2;
 
@@ -49,7 +48,8 @@ uint16_t MapUnitFlags(uint8_t flags, uint8_t kind, uint8_t variant) {
   return word;
 }
 
-bool BuildEntityTable(const UnitList& units, EntityTable& table) {
+bool BuildEntityTable(const UnitList& units, EntityTable& table, EntityBuildFault& fault) {
+  fault = EntityBuildFault{EntityFault::None, 0};
   std::memcpy(table.magic, EnlMagic, sizeof table.magic);
   table.count = units.count;
   table.reserved = 0;
@@ -64,9 +64,15 @@ bool BuildEntityTable(const UnitList& units, EntityTable& table) {
     // After the unit's index in the whole list, not a count of named units.
     table.nameNumber[i] = static_cast<int16_t>(units.nameLength[i] > 0 ? 100 + i : 0);
     table.type[i] = static_cast<int16_t>(MapUnitKind(units.kind[i], units.variant[i]));
-    if (table.type[i] == UnknownUnitKind) return false;
+    if (table.type[i] == UnknownUnitKind) {
+      fault = EntityBuildFault{EntityFault::UnknownKind, i};
+      return false;
+    }
     table.flags[i] = MapUnitFlags(units.flags[i], units.kind[i], units.variant[i]);
-    if (table.flags[i] == ConflictingUnitFlags) return false;
+    if (table.flags[i] == ConflictingUnitFlags) {
+      fault = EntityBuildFault{EntityFault::ConflictingFlags, i};
+      return false;
+    }
   }
   return true;
 }

@@ -5,6 +5,8 @@
 
 #include "conversion/records.h"
 
+// Kinds 0 to KindRowCount - 1 have a row of the kind table.
+constexpr int KindRowCount = 59;
 constexpr int UnknownUnitKind = -1;
 constexpr uint16_t ConflictingUnitFlags = 0xFFFF;
 
@@ -12,5 +14,13 @@ constexpr uint16_t ConflictingUnitFlags = 0xFFFF;
 int MapUnitKind(uint8_t kind, uint8_t variant);
 // The entity flag word, or ConflictingUnitFlags when bits 0x40 and 0x80 are both set.
 uint16_t MapUnitFlags(uint8_t flags, uint8_t kind, uint8_t variant);
-// False at the first unit that does not translate; its failure value stays stored.
-bool BuildEntityTable(const UnitList& units, EntityTable& table);
+// Why a build failed, and at which unit (counted from 0).
+enum class EntityFault { None, UnknownKind, ConflictingFlags };
+struct EntityBuildFault {
+  EntityFault cause;
+  int unit;
+};
+
+// False at the first unit that does not translate; its failure value stays
+// stored, and fault says why. A list longer than the table fails with no cause.
+bool BuildEntityTable(const UnitList& units, EntityTable& table, EntityBuildFault& fault);

@@ -18,6 +18,16 @@ struct SourceHeader {
   uint8_t headerTriplet[3];
 };
 
+// Records why the operation fails; false, for it to return.
+bool Fail(SourceReader& reader, SourceFault fault, int item = 0, std::size_t at = 0,
+          int length = 0) {
+  reader.fault = fault;
+  reader.item = item;
+  reader.at = at;
+  reader.length = length;
+  return false;
+}
+
 // Every field request: false, taking nothing, when fewer than count bytes are
 // left, as a short read of a file would be.
 bool ReadBytes(SourceReader& reader, void* bytes, std::size_t count) {
@@ -40,27 +50,39 @@ bool ReadWord(SourceReader& reader, int16_t& value) {
 }
 
 // A length byte of 0 or 0x80 to 0xFF is an empty text with no bytes following.
-bool ReadHeaderText(SourceReader& reader, uint8_t* slot, int slotSize) {
+bool ReadHeaderText(SourceReader& reader, uint8_t* slot, int text) {
+  const std::size_t at = reader.next;
   uint8_t lengthByte;
-  if (!ReadByte(reader, lengthByte)) return false;
+  if (!ReadByte(reader, lengthByte)) return Fail(reader, SourceFault::EndsInTextLength, text);
   const int length = static_cast<int8_t>(lengthByte);
   if (length <= 0) return true;
-  if (length >= slotSize) return false;
-  return ReadBytes(reader, slot, static_cast<std::size_t>(length));
+  if (length >= HeaderTextSlotSize(text)) {
+    return Fail(reader, SourceFault::TextTooLong, text, at, length);
+  }
+  if (!ReadBytes(reader, slot, static_cast<std::size_t>(length))) {
+    return Fail(reader, SourceFault::EndsInText, text);
+  }
+  return true;
 }
 
 // The unit's fields into element i of their arrays, then its name.
 bool ReadUnit(SourceReader& reader, UnitList& units, int i) {
+  const std::size_t at = reader.next;
   if (!ReadByte(reader, units.flags[i]) || !ReadByte(reader, units.kind[i]) ||
       !ReadByte(reader, units.variant[i]) || !ReadWord(reader, units.word1[i]) ||
       !ReadWord(reader, units.word2[i]) || !ReadWord(reader, units.word3[i]) ||
       !ReadByte(reader, units.nameLength[i])) {
-    return false;
+    return Fail(reader, SourceFault::EndsInUnit, i);
   }
   const uint8_t nameLength = units.nameLength[i];
   if (nameLength == 0) return true;
-  if (nameLength >= UnitNameCapacity) return false;
-  return ReadBytes(reader, units.name[i], nameLength);
+  if (nameLength >= UnitNameCapacity) {
+    return Fail(reader, SourceFault::NameTooLong, i, at, nameLength);
+  }
+  if (!ReadBytes(reader, units.name[i], nameLength)) {
+    return Fail(reader, SourceFault::EndsInUnit, i);
+  }
+  return true;
 }
 
 }  // namespace
@@ -70,24 +92,33 @@ bool ReadSourceHeader(SourceReader& reader) {
   uint8_t* const texts[HeaderTextCount] = {header.text1, header.text2, header.text3,
                                            header.text4, header.text5, header.text6};
   for (int i = 0; i < HeaderTextCount; ++i) {
-    const int slotSize = i == 0 ? Text1SlotSize : OtherTextSlotSize;
-    if (!ReadHeaderText(reader, texts[i], slotSize)) return false;
+    if (!ReadHeaderText(reader, texts[i], i + 1)) return false;
   }
-  return ReadBytes(reader, header.headerWord1, 2) && ReadBytes(reader, header.headerWord2, 2) &&
-         ReadByte(reader, header.headerByte) && ReadBytes(reader, header.headerTriplet, 3);
+  if (!ReadBytes(reader, header.headerWord1, 2) || !ReadBytes(reader, header.headerWord2, 2) ||
+      !ReadByte(reader, header.headerByte) || !ReadBytes(reader, header.headerTriplet, 3)) {
+    return Fail(reader, SourceFault::EndsInHeaderWords);
+  }
+  return true;
 }
 
 bool ReadSourceMap(SourceReader& reader, SourceMap& map) {
-  if (!ReadWord(reader, map.width) || !ReadWord(reader, map.height)) return false;
+  if (!ReadWord(reader, map.width) || !ReadWord(reader, map.height)) {
+    return Fail(reader, SourceFault::EndsInMapSize);
+  }
   const int32_t tileCount = static_cast<int32_t>(map.width) * static_cast<int32_t>(map.height);
-  if (tileCount < 0 || tileCount > TileCapacity) return false;
+  if (tileCount < 0) return Fail(reader, SourceFault::NegativeTileCount);
+  if (tileCount > TileCapacity) return Fail(reader, SourceFault::TooManyTiles);
   if (tileCount == 0) return true;
-  return ReadBytes(reader, map.tiles, static_cast<std::size_t>(tileCount));
+  if (!ReadBytes(reader, map.tiles, static_cast<std::size_t>(tileCount))) {
+    const int tilesThere = static_cast<int>(reader.size - reader.next);
+    return Fail(reader, SourceFault::EndsInTiles, 0, 0, tilesThere);
+  }
+  return true;
 }
 
 bool ReadUnitList(SourceReader& reader, UnitList& units) {
-  if (!ReadWord(reader, units.count)) return false;
-  if (units.count > UnitCapacity) return false;
+  if (!ReadWord(reader, units.count)) return Fail(reader, SourceFault::EndsAtUnitCount);
+  if (units.count > UnitCapacity) return Fail(reader, SourceFault::TooManyUnits);
   for (int i = 0; i < units.count; ++i) {
     if (!ReadUnit(reader, units, i)) return false;
   }

@@ -413,18 +413,25 @@ TEST_P(CopyFailureReasonOf, IsACheckLineToo) {
   EXPECT_TRUE(FilesIn(program_.path()).empty());
 }
 
-// Only a copy's failure has a reason: after a later stage's failure and
-// after a success there is none, whatever the conversion before left.
-TEST_F(Conversion, CopyFailureReasonIsEmptyAfterAnyOtherOutcome) {
+// Each outcome says its own line, or none after a success, whatever the
+// conversion before left: a content failure says where, not the copy's reason.
+TEST_F(Conversion, CopyFailureReasonIsGoneAfterAnyOtherOutcome) {
   const std::string missing = (sources_.path() / "none.dat").string();
   const std::string corrupted = Source("corrupted.dat", {});
   const std::string valid = Source("stage1.dat", ValidSource(1, 1, {}));
-  for (const std::string& source : {corrupted, valid}) {
-    SCOPED_TRACE(source);
+  struct Next {
+    std::string source;
+    const char* line;
+  };
+  for (const Next& next :
+       {Next{corrupted, "The file ends after 0 (0x0) bytes, inside the length of text 1."},
+        Next{valid, ""}}) {
+    SCOPED_TRACE(next.source);
     EXPECT_FALSE(ConvertFile(missing.c_str(), ProgramDirectory));
     ASSERT_STREQ(FailureReason, NoFileReason);
-    EXPECT_EQ(ConvertFile(source.c_str(), ProgramDirectory), source == valid) << ConversionError;
-    EXPECT_STREQ(FailureReason, "");
+    EXPECT_EQ(ConvertFile(next.source.c_str(), ProgramDirectory), next.source == valid)
+        << ConversionError;
+    EXPECT_STREQ(FailureReason, next.line);
   }
 }
 

@@ -172,13 +172,14 @@ class EntityBuild : public ::testing::Test {
 
   std::unique_ptr<UnitList> units_;
   std::unique_ptr<EntityTable> table_;
+  EntityBuildFault fault_{};
 };
 
 TEST_F(EntityBuild, NoUnitsForCountZeroOrBelow) {
   for (int count : {0, -1, -32768}) {
     SCOPED_TRACE(count);
     units_->count = static_cast<int16_t>(count);
-    EXPECT_TRUE(BuildEntityTable(*units_, *table_));
+    EXPECT_TRUE(BuildEntityTable(*units_, *table_, fault_));
     ExpectHeader(static_cast<int16_t>(count));
     ExpectUnwritten(0);
   }
@@ -187,7 +188,7 @@ TEST_F(EntityBuild, NoUnitsForCountZeroOrBelow) {
 TEST_F(EntityBuild, FullListTranslatesEveryUnit) {
   units_->count = UnitCapacity;
   for (int i = 0; i < UnitCapacity; ++i) SetUnit(i, 0x9C, i % 59, 4, 1 + i % 15);
-  ASSERT_TRUE(BuildEntityTable(*units_, *table_));
+  ASSERT_TRUE(BuildEntityTable(*units_, *table_, fault_));
   ExpectHeader(4095);
   for (int i = 0; i < UnitCapacity; ++i) {
     ExpectWords(i);
@@ -203,7 +204,7 @@ TEST_F(EntityBuild, FullListTranslatesEveryUnit) {
 TEST_F(EntityBuild, NameNumberFollowsTheIndex) {
   units_->count = 9;
   for (int i = 0; i < 9; ++i) SetUnit(i, 0, 2, 0, i == 0 || i == 3 || i == 7 ? 15 : 0);
-  ASSERT_TRUE(BuildEntityTable(*units_, *table_));
+  ASSERT_TRUE(BuildEntityTable(*units_, *table_, fault_));
   const int expected[9] = {100, 0, 0, 103, 0, 0, 0, 107, 0};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(table_->nameNumber[i], expected[i]) << i;
   ExpectUnwritten(9);
@@ -213,7 +214,9 @@ TEST_F(EntityBuild, UnknownKindStopsWithMinusOneStored) {
   units_->count = 5;
   for (int i = 0; i < 5; ++i) SetUnit(i, 0x04, 6, 0, i == 2 ? 1 : 0);
   units_->kind[2] = 60;
-  EXPECT_FALSE(BuildEntityTable(*units_, *table_));
+  EXPECT_FALSE(BuildEntityTable(*units_, *table_, fault_));
+  EXPECT_EQ(fault_.cause, EntityFault::UnknownKind);
+  EXPECT_EQ(fault_.unit, 2);
   ExpectHeader(5);
   for (int i = 0; i < 2; ++i) {
     ExpectWords(i);
@@ -233,7 +236,9 @@ TEST_F(EntityBuild, ConflictingFlagsStopWithAllOnesStored) {
   units_->count = 3;
   for (int i = 0; i < 3; ++i) SetUnit(i, 0x80, 58, 0, 0);
   SetUnit(1, 0xDC, 3, 4, 5);
-  EXPECT_FALSE(BuildEntityTable(*units_, *table_));
+  EXPECT_FALSE(BuildEntityTable(*units_, *table_, fault_));
+  EXPECT_EQ(fault_.cause, EntityFault::ConflictingFlags);
+  EXPECT_EQ(fault_.unit, 1);
   ExpectHeader(3);
   ExpectWords(0);
   EXPECT_EQ(table_->type[0], 270);

@@ -183,7 +183,7 @@ std::vector<ConsoleCase> ConsoleCases() {
       {"OnlySpaces", "   " + EnterKey, "   ",
        FailurePrefix + CopyFailureText("   ") + "\nThere is no file at that path.", {}},
       {"CorruptedFile", "broken.dat" + EnterKey, "broken.dat",
-       FailurePrefix + HeaderFailureText, {}},
+       FailurePrefix + HeaderFailureText + "\n" + CorruptedSourceLine, {}},
       {"EmptyLine", EnterKey, "", FailurePrefix + CopyFailureText("") + "\nNo path was given.",
        {}},
   };

@@ -26,6 +26,11 @@ extern const std::string WaitNoticeText;
 extern const std::string ValidSource;
 extern const std::string ExpectedTgr;
 extern const std::string ExpectedEnl;
+// The line after the failure of broken.dat, which every run finds in its
+// working folder: its first text is too long.
+// A constant, so that tables of other files can take it as they start.
+constexpr char CorruptedSourceLine[] =
+    "Text 1 of the header, at byte 0 (0x0), is 32 bytes long; at most 31 fit.";
 
 // Keys that come within half a second of the outcome are not meant for the
 // final wait and are dropped: a key meant to end it comes this long after

@@ -97,11 +97,12 @@ const GivenCase GivenCases[] = {
       {"nothere.dat", "", CopyFailure("nothere.dat", "There is no file at that path.")},
       {"maps dir/stage 2.dat", "stage 2", ""}},
      1},
-    // A later stage's failure has no reason line.
+    // A content failure's line says where and why.
     {"CorruptedOneLast",
      {"stage1.dat", "broken.dat"},
      {{"stage1.dat", "stage1", ""},
-      {"broken.dat", "", "Error converting file -> " + std::string(HeaderFailureText)}},
+      {"broken.dat", "",
+       "Error converting file -> " + std::string(HeaderFailureText) + "\n" + CorruptedSourceLine}},
      1},
     // "--" itself is no file, and nothing is shown for it.
     {"DashedFileAfterTheOptionsEnd",
@@ -417,10 +418,11 @@ const CheckCase CheckCases[] = {
      "stage1.dat" + ValidChecked + "maps dir/stage 2.dat" + ValidChecked,
      0},
     // The option stands anywhere; a failure's own line follows its text.
-    {"OneFailsAndTheOptionStandsLast",
-     {"stage1.dat", "nothere.dat", "--check"},
+    {"TwoFailAndTheOptionStandsLast",
+     {"stage1.dat", "nothere.dat", "broken.dat", "--check"},
      "stage1.dat" + ValidChecked + "nothere.dat: " + CopyFailureText("nothere.dat") +
-         "\nThere is no file at that path.\n",
+         "\nThere is no file at that path.\nbroken.dat: " + HeaderFailureText + "\n" +
+         CorruptedSourceLine + "\n",
      1},
     {"ADashedFileAfterTheOptionsEnd",
      {"--check", "--", DashedSource, "--check"},

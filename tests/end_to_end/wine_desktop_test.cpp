@@ -20,7 +20,6 @@
 #include "console_probe_driver.h"
 #include "console_session.h"
 #include "tests/support/case_name.h"
-#include "tests/support/copy_failure_text.h"
 #include "wine_server.h"
 #include "tests/support/files.h"
 #include "tests/support/path_names.h"
@@ -433,17 +432,17 @@ TEST_F(WineDesktopGivenFiles, ConvertsEachMapPastAMissingOne) {
 
 // A check started as the desktop starts the program, with no standard
 // handles: its lines show in the program's own console, a map that passes
-// and one that is not there, then the final wait; a key ends the run with
+// and one whose content is at fault, then the final wait; a key ends the run with
 // 1, and nothing is made.
 TEST_F(WineDesktopGivenFiles, AChecksLinesShowUntilAKey) {
   ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
   ASSERT_TRUE(ServerStarted) << Failure;
   DesktopRun run(StartForm::Desktop);
-  ASSERT_NO_FATAL_FAILURE(run.Start({"--check", "stage1.dat", "nothere.dat"}));
+  ASSERT_NO_FATAL_FAILURE(run.Start({"--check", "stage1.dat", "broken.dat"}));
   const ConsoleProbe& probe = run.Probe();
   const std::string shown =
-      Rendered("stage1.dat: OK, 3 by 2 tiles, 0 units\nnothere.dat: " +
-               CopyFailureText("nothere.dat") + "\n" + NoFileReason + "\n\n\n" + PressAnyKey + "\n");
+      Rendered("stage1.dat: OK, 3 by 2 tiles, 0 units\nbroken.dat: " + std::string(HeaderFailureText) +
+               "\n" + CorruptedSourceLine + "\n\n\n" + PressAnyKey + "\n");
   Screen screen;
   ASSERT_TRUE(ConsoleShows(probe, shown, StartMilliseconds, screen))
       << "expected the console to show:\n" << shown << "\nit shows:\n" << screen.text;

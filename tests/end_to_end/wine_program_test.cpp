@@ -123,12 +123,15 @@ std::string FileAsOutputFolderAnswer() {
   return "trevok2tgr: the output folder 'stage1.dat' does not exist or is not a folder\n";
 }
 
-// A check of a file that passes and one that is not there.
-const std::vector<std::string> CheckArguments = {"--check", "stage1.dat", "nothere.dat"};
+// A check of a file that passes, one that is not there and one whose
+// content is at fault.
+const std::vector<std::string> CheckArguments = {"--check", "stage1.dat", "nothere.dat",
+                                                 "broken.dat"};
 
 std::string CheckAnswer() {
   return "stage1.dat: OK, 3 by 2 tiles, 0 units\nnothere.dat: " + CopyFailureText("nothere.dat") +
-         "\n" + NoFileReason + "\n";
+         "\n" + NoFileReason + "\nbroken.dat: " + HeaderFailureText + "\n" + CorruptedSourceLine +
+         "\n";
 }
 
 // A command line that asks for no conversion, and the answer that the
@@ -366,6 +369,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SameNamesCase{"SameCase", "a/stage1.dat", "b/stage1.dat", "stage1"},
                     SameNamesCase{"AnotherCase", "a/Stage1.dat", "b/stage1.DAT", "Stage1"}),
     CaseName());
+
+class WineGivenContentFailure : public WineSuite {};
+
+// A file given whose content is at fault: its failure's text, then the line
+// that says where and why.
+TEST_F(WineGivenContentFailure, ShowsWhereAndWhy) {
+  ProgramRun program(WindowsProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start({"broken.dat"}));
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(GivenFilesText(
+      {{"broken.dat", FailurePrefix + HeaderFailureText + "\n" + CorruptedSourceLine}}));
+  program.ExpectProgramFiles({});
+}
 
 class WineTerminalNames : public WineSuite, public testing::WithParamInterface<PathName> {};
 

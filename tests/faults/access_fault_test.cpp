@@ -2,6 +2,7 @@
 // read, run as an unprivileged user in a child process.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -153,5 +154,50 @@ INSTANTIATE_TEST_SUITE_P(
         FolderReasonCase{"AnotherFolder", FolderReasonCase::Another,
                          OutputFolderNotWritableFormat}),
     CaseName());
+
+// CheckFile as the unprivileged user, in a child: its result, its text and
+// its line, one after the other; empty when the child did not report.
+std::string CheckAsUnprivilegedUser(const std::string& typedPath) {
+  int channel[2];
+  if (pipe(channel) != 0) return "";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    if (!BecomeUnprivilegedUser()) _exit(2);
+    SourceSummary summary{};
+    const bool passed = CheckFile(typedPath.c_str(), summary);
+    const std::string report = std::string(passed ? "passed" : "failed") + "\n" +
+                               ConversionError + "\n" + FailureReason;
+    const ssize_t written = write(channel[1], report.data(), report.size());
+    _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 3);
+  }
+  close(channel[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) {
+    report.append(buffer, got);
+  }
+  close(channel[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return "";
+  }
+  return report;
+}
+
+// A source its user may not read fails a check as it fails the copy.
+TEST(UnreadableSource, FailsTheCheckWithTheCopysTextAndReason) {
+  TemporaryProgramDirectory program;
+  TemporaryDirectory sources;
+  const std::string sourcePath = sources / "stage1.dat";
+  ASSERT_TRUE(WriteFileBytes(
+      sourcePath, Concatenated({EmptyHeader(), MapSection(0, 0), UnitSection(0, {})})));
+  ASSERT_TRUE(GiveToUnprivilegedUser(sourcePath, 0000));
+
+  EXPECT_EQ(CheckAsUnprivilegedUser(sourcePath),
+            "failed\n" + CopyFailureText(sourcePath) + "\n" + NotReadableReason);
+  EXPECT_TRUE(FilesIn(program.path()).empty());
+}
 
 }  // namespace

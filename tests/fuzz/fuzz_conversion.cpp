@@ -1,7 +1,9 @@
 // Arbitrary bytes as a source file, through the whole ConvertFile in a
 // program directory of its own. Every run ends in success or one of the
 // texts of a stage after the copy, leaves no working file, and a success
-// leaves outputs of exactly the sizes their headers give.
+// leaves outputs of exactly the sizes their headers give. A content failure
+// says one line of where and why, whose bytes lie in the file and whose size
+// is the file's; a check of the file ends as its conversion does.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +39,29 @@ int ReadWordAt(const std::string& path, long offset) {
   Require(std::fseek(file, offset, SEEK_SET) == 0 && std::fread(bytes, 1, 2, file) == 2);
   std::fclose(file);
   return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+// Every "N (0xN)" after marker in line: the decimal and the hex agree, and
+// each is below the file's size (a byte) or the size itself.
+void CheckCounts(const char* line, const char* marker, std::size_t size, bool isSize) {
+  for (const char* at = std::strstr(line, marker); at != nullptr;
+       at = std::strstr(at + 1, marker)) {
+    unsigned long decimal = 0;
+    unsigned long hex = 0;
+    char closing = '\0';
+    Require(std::sscanf(at + std::strlen(marker), "%lu (0x%lX%c", &decimal, &hex, &closing) == 3);
+    Require(decimal == hex && closing == ')');
+    Require(isSize ? decimal == size : decimal < size);
+  }
+}
+
+// One line of printable ASCII, at most 200 bytes, of the positions in the file.
+void CheckLine(const char* line, std::size_t size) {
+  const std::size_t length = std::strlen(line);
+  Require(length > 0 && length <= 200);
+  for (std::size_t i = 0; i < length; ++i) Require(line[i] >= 0x20 && line[i] <= 0x7E);
+  CheckCounts(line, "at byte ", size, false);
+  CheckCounts(line, "ends after ", size, true);
 }
 
 // A source that is read whole opens the TGR file and nothing else before its
@@ -82,16 +107,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   unlink(TgrPath.c_str());
   unlink(EnlPath.c_str());
 
+  SourceSummary summary{};
+  const bool checked = CheckFile(SourcePath.c_str(), summary);
+  char checkText[ConversionErrorSize];
+  char checkLine[FailureReasonSize];
+  std::memcpy(checkText, ConversionError, sizeof checkText);
+  std::memcpy(checkLine, FailureReason, sizeof checkLine);
+  Require(SizeOf(TemporaryPath) < 0 && SizeOf(TgrPath) < 0 && SizeOf(EnlPath) < 0);
+
   const bool converted = ConvertFile(SourcePath.c_str(), ProgramDirectory);
 
   Require(SizeOf(TemporaryPath) < 0);
+  Require(checked == converted);
   if (!converted) {
     CheckFailure(ConversionError);
+    CheckLine(FailureReason, size);
+    Require(std::strcmp(checkText, ConversionError) == 0 && std::strcmp(checkLine, FailureReason) == 0);
     return 0;
   }
   const long tileCount = static_cast<long>(ReadWordAt(TgrPath, 4)) * ReadWordAt(TgrPath, 6);
   Require(SizeOf(TgrPath) == 8 + (tileCount > 0 ? tileCount : 0));
   const int count = ReadWordAt(EnlPath, 4);
   Require(SizeOf(EnlPath) == 8 + 12L * (count > 0 ? count : 0));
+  Require(FailureReason[0] == '\0');
+  Require(summary.width == ReadWordAt(TgrPath, 4) && summary.height == ReadWordAt(TgrPath, 6) &&
+          summary.units == (count > 0 ? count : 0));
   return 0;
 }

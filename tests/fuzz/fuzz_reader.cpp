@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Require(tileCount >= 0 && tileCount <= TileCapacity);
   Require(Units.count <= UnitCapacity);
   Require(reader.next <= size && reader.next <= static_cast<std::size_t>(LongestSourceSize));
-  if (BuildEntityTable(Units, Table)) CheckEntities(Units, Table);
+  EntityBuildFault fault;
+  if (BuildEntityTable(Units, Table, fault)) CheckEntities(Units, Table);
   return 0;
 }

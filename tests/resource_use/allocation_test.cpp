@@ -1,5 +1,6 @@
-// ConvertFile allocates nothing: every operator new of the process is counted
-// while a conversion runs, whether it succeeds or fails.
+// ConvertFile and CheckFile allocate nothing: every operator new of the
+// process is counted while a conversion or a check runs, whether it succeeds
+// or fails.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -64,6 +65,19 @@ TEST_P(AllocationTest, ConversionAllocatesNothing) {
   Counting = false;
 
   EXPECT_EQ(converted, conversion.converts) << ConversionError;
+  EXPECT_EQ(Allocations, 0);
+}
+
+TEST_P(AllocationTest, CheckAllocatesNothing) {
+  const AllocationCase& check = GetParam();
+  const std::string sourcePath = program_ / "stage1.dat";
+  ASSERT_TRUE(WriteFileBytes(sourcePath, check.source.bytes));
+  SourceSummary summary{};
+  Allocations = 0;
+  Counting = true;
+  const bool passed = CheckFile(sourcePath.c_str(), summary);
+  Counting = false;
+  EXPECT_EQ(passed, check.converts) << ConversionError;
   EXPECT_EQ(Allocations, 0);
 }
 
