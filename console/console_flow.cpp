@@ -11,6 +11,7 @@
 #include "console/path_line_editor.h"
 #include "console/text_cells.h"
 #include "conversion/conversion_driver.h"
+#include "conversion/run_outputs.h"
 #include "platform/console_io.h"
 #include "platform/program_host.h"
 
@@ -124,6 +125,7 @@ void ConvertGivenFiles(const std::vector<const char*>& files, const char* output
     // Shown as a typed path's echo is; converted by its real name.
     WriteConsoleText(EchoText(path).c_str());
     if (!ConvertAndShow(path, outputDirectory)) allConverted = false;
+    NoteRunOutputs(path);
   }
   ProgramExitStatus = allConverted ? 0 : 1;
 }

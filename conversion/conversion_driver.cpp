@@ -8,6 +8,7 @@
 #include "conversion/entity_translation.h"
 #include "conversion/output_files.h"
 #include "conversion/records.h"
+#include "conversion/run_outputs.h"
 #include "conversion/source_reader.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
@@ -23,8 +24,6 @@ char FailureReason[FailureReasonSize];
 
 namespace {
 
-// Room offered to the platform for the full path, in its units, terminator included.
-constexpr std::size_t FullPathCapacity = 260;
 constexpr char TemporaryCopyName[] = "temp.bin";
 constexpr char TgrExtension[] = ".tgr";
 constexpr char EnlExtension[] = ".enl";
@@ -39,15 +38,17 @@ bool CopyText(const char* text, char (&buffer)[Size]) {
 }
 
 bool FitsAsPath(const char* path) {
-  return PathLength(path) < static_cast<std::size_t>(PathUnitCapacity);
+  return PathLength(path) < PathUnitCapacity;
 }
 
 // The full path is taken of a copy of the typed path; one that does not fit
 // the copy is refused whole.
-bool TakeFullPath(const char* sourcePath, char (&fullPath)[PathBufferSize]) {
+bool TakeFullPath(const char* sourcePath, char (&fullPath)[PathBufferSize],
+                  CopyFailure& failure) {
   char workingPath[PathBufferSize];
+  failure = CopyFailure::PathTooLong;
   return FitsAsPath(sourcePath) && CopyText(sourcePath, workingPath) &&
-         GetFullPath(workingPath, fullPath, sizeof fullPath, FullPathCapacity);
+         GetFullPath(workingPath, fullPath, sizeof fullPath, PathUnitCapacity, &failure);
 }
 
 // False when the path would not fit whole: a cut path names another file.
@@ -59,7 +60,7 @@ bool FormatPath(char (&path)[PathBufferSize], const char* directory, const char*
 }
 
 // The reason's text, a format that the output folder fills where it has a %s.
-const char* ReasonFormat(CopyFailure failure) {
+const char* ReasonFormat(CopyFailure failure, const char* outputDirectory) {
   switch (failure) {
     case CopyFailure::PathTooLong:
       return PathTooLongReason;
@@ -72,9 +73,11 @@ const char* ReasonFormat(CopyFailure failure) {
     case CopyFailure::NotReadable:
       return NotReadableReason;
     case CopyFailure::CopyNotMade:
-      return DirectoryNotWritableFormat;
+      // The same pointer: the folder the user named may be spelled as the program's.
+      return outputDirectory == ProgramDirectory ? ProgramFolderNotWritableFormat
+                                                 : OutputFolderNotWritableFormat;
     case CopyFailure::NameTaken:
-      return NameTakenFormat;
+      break;
     case CopyFailure::NotLocked:
       return NotLockedFormat;
     case CopyFailure::Other:
@@ -88,8 +91,11 @@ const char* ReasonFormat(CopyFailure failure) {
 void FormatCopyFailure(const char* sourcePath, const char* outputDirectory, CopyFailure failure) {
   if (sourcePath[0] == '\0') {
     CopyText(NoPathReason, FailureReason);
+  } else if (failure == CopyFailure::NameTaken) {
+    std::snprintf(FailureReason, sizeof FailureReason, NameTakenFormat, TemporaryCopyName,
+                  outputDirectory);
   } else {
-    std::snprintf(FailureReason, sizeof FailureReason, ReasonFormat(failure),
+    std::snprintf(FailureReason, sizeof FailureReason, ReasonFormat(failure, outputDirectory),
                   outputDirectory);
   }
   // The typed path is an argument, never the format: it may hold '%'.
@@ -323,11 +329,23 @@ bool ConvertFile(const char* sourcePath, const char* outputDirectory) {
   char newOutputPath[PathBufferSize];
   WorkingCopy copy;
   FailureReason[0] = '\0';
+  ConversionSavedOutput = false;
   // The full path, then the working copy, which waits for any conversion in
   // the directory before: a failure of either is the copy's. Nothing past
   // what the reader can read is copied.
-  if (!TakeFullPath(sourcePath, FullSourcePath)) {
-    FormatCopyFailure(sourcePath, outputDirectory, CopyFailure::PathTooLong);
+  if (!TakeFullPath(sourcePath, FullSourcePath, copy.failure)) {
+    FormatCopyFailure(sourcePath, outputDirectory, copy.failure);
+    return false;
+  }
+  // An earlier file of this run saved outputs of this name: this one is
+  // neither copied nor read, and they stay whole.
+  CutBaseName(FullSourcePath, BaseName);
+  const char* earlierPath = nullptr;
+  const char* savedName = nullptr;
+  if (FindEarlierOutputs(BaseName, earlierPath, savedName)) {
+    std::snprintf(FailureReason, sizeof FailureReason, SameNameFormat, earlierPath, savedName,
+                  savedName);
+    CopyText(TgrSaveFailureText, ConversionError);
     return false;
   }
   // A program directory so long that the working copy's path would not fit.
@@ -340,12 +358,14 @@ bool ConvertFile(const char* sourcePath, const char* outputDirectory) {
     FormatCopyFailure(sourcePath, outputDirectory, copy.failure);
     return false;
   }
-  CutBaseName(FullSourcePath, BaseName);
 
   const SaveTarget target{copy, newOutputPath, outputDirectory};
   const char* failure =
       RunStages(ReadWorkingCopy(copy, SourceBytes, sizeof SourceBytes), &target);
   RemoveWorkingCopy(copy, temporaryPath);
+  // Every stage after the TGR save runs with that file saved.
+  ConversionSavedOutput = failure == nullptr || failure == EntityTableFailureText ||
+                          failure == EnlSaveFailureText;
   return Outcome(failure);
 }
 
@@ -357,7 +377,7 @@ bool CheckFile(const char* sourcePath, SourceSummary& summary) {
   char fullPath[PathBufferSize];
   std::size_t size = 0;
   CopyFailure copyFailure = CopyFailure::PathTooLong;
-  if (!TakeFullPath(sourcePath, fullPath) ||
+  if (!TakeFullPath(sourcePath, fullPath, copyFailure) ||
       !ReadSourceFile(sourcePath, SourceBytes, sizeof SourceBytes, size, copyFailure)) {
     FormatCopyFailure(sourcePath, "", copyFailure);
     return false;

@@ -3,11 +3,10 @@
 
 #include "platform/file_system.h"
 
-// A path is held in up to this many of the system's units with its
-// terminator (PathLength: bytes on POSIX, UTF-16 units on Windows)...
-constexpr int PathUnitCapacity = 264;
-// ...in a buffer with room for the UTF-8 that so many units can take.
-constexpr int PathBufferSize = PathUnitCapacity * static_cast<int>(PathBytesPerUnit);
+// A path is held in up to PathUnitCapacity of the system's units with its
+// terminator (PathLength: bytes on POSIX, UTF-16 units on Windows), in a
+// buffer with room for the UTF-8 that so many units can take.
+constexpr int PathBufferSize = static_cast<int>(PathUnitCapacity * PathBytesPerUnit);
 // 255 bytes and the terminator; a text cut to fit is cut between characters.
 constexpr int ConversionErrorSize = 256;
 
@@ -22,20 +21,28 @@ constexpr char EntityTableFailureText[] = "Failure building ENL file";
 constexpr char EnlSaveFailureText[] = "Failure saving ENL file";
 
 // Why the copy failed, said on a line after its text: the first of these
-// that holds. The directory's is a format, the output folder filling its %s.
+// that holds. The folders' are formats, the output folder filling their %s
+// (the working copy's name first in the entry's).
 constexpr char NoPathReason[] = "No path was given.";
 constexpr char PathTooLongReason[] = "The path is too long.";
 constexpr char NoFileReason[] = "There is no file at that path.";
 constexpr char FolderReason[] = "That is a folder, not a file.";
 constexpr char NotRegularFileReason[] = "That is not a regular file.";
 constexpr char NotReadableReason[] = "The file cannot be read (permission denied).";
-constexpr char DirectoryNotWritableFormat[] = "The program's folder cannot be written: %s";
-constexpr char NameTakenFormat[] = "Another entry named temp.bin is in the way in %s.";
+constexpr char OutputFolderNotWritableFormat[] = "The output folder cannot be written: %s";
+// The output folder is the program's own when the user named none.
+constexpr char ProgramFolderNotWritableFormat[] =
+    "The program's folder cannot be written: %s; give another with --output-dir";
+constexpr char NameTakenFormat[] = "Another entry named %s is in the way in %s.";
 constexpr char NotLockedFormat[] = "The folder cannot be locked: %s";
 constexpr char NotCopiedReason[] = "The file could not be copied.";
-// Room for the longest: the directory's, with a program directory as long
-// as a path can be.
-constexpr int FailureReasonSize = sizeof DirectoryNotWritableFormat + PathBufferSize;
+// Why a file was refused before anything was copied, with the TGR save's
+// text: an earlier file of the run, as given, saved outputs of its base
+// name; the base name of those outputs fills the second and third %s.
+constexpr char SameNameFormat[] = "Another file of this run, %s, is saved as %s.tgr and %s.enl.";
+// Room for the longest: the same name's, with a path given and two base
+// names as long as a path can be.
+constexpr int FailureReasonSize = sizeof SameNameFormat + 3 * PathBufferSize;
 
 // The directory of the running executable, without a trailing separator.
 // Set once at start-up, before the first conversion.

@@ -1,6 +1,7 @@
 // The file services that a conversion needs of the operating system.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,14 +11,22 @@ extern const char PathSeparator;
 // A path's length as this system counts it: bytes on POSIX, UTF-16 units on
 // Windows. Limits on paths count these units.
 std::size_t PathLength(const char* path);
-// The most bytes of UTF-8 that one such unit can take: three for a UTF-16
-// unit (a pair of them takes four).
+// Whether two names in one folder are one entry's, as the file system
+// compares them: byte for byte on POSIX; on Windows without regard to case,
+// as CompareStringOrdinal compares when told to ignore it.
+bool IsSameName(const char* one, const char* other);
+// The longest path the system takes, in those units with the terminator:
+// PATH_MAX, 4096 bytes on Linux, and MAX_PATH's 260 on Windows. Every path
+// the program holds (typed or given, made full, its own folder, a path it
+// builds) fits in it or is refused whole. And the most bytes of UTF-8 that
+// one unit can take: three for a UTF-16 unit (a pair of them takes four).
+#ifdef _WIN32
+constexpr std::size_t PathUnitCapacity = 260;
 constexpr std::size_t PathBytesPerUnit = 3;
-
-// Writes the absolute path of the file that path names into fullPath, size
-// bytes. False when it cannot be had, or when it does not fit in capacity
-// units with the terminator.
-bool GetFullPath(const char* path, char* fullPath, std::size_t size, std::size_t capacity);
+#else
+constexpr std::size_t PathUnitCapacity = PATH_MAX;
+constexpr std::size_t PathBytesPerUnit = 1;
+#endif
 
 // What every name of one file shares, however it is spelled or linked: its
 // volume (device) and its number there.
@@ -39,6 +48,15 @@ enum class CopyFailure {
   NotLocked,       // no lock keeps another conversion in the directory away
   Other,
 };
+
+// Writes the absolute path of the file that path names into fullPath, size
+// bytes. False when it cannot be had, or when it does not fit in capacity
+// units with the terminator; why, in failure where it is given: PathTooLong
+// only when it does not fit, NoFile when there is none to be had (a
+// relative path whose working folder is gone, a name that Windows cannot
+// make full).
+bool GetFullPath(const char* path, char* fullPath, std::size_t size, std::size_t capacity,
+                 CopyFailure* failure = nullptr);
 
 // The working copy of a source, open from the copy to its removal, and the
 // program directory's lock, held as long. Each conversion in a directory

@@ -327,21 +327,44 @@ bool MayReplace(const char* path, const FileIdentity& source) {
          (!S_ISREG(standing.st_mode) || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0);
 }
 
+// Why a working copy could not be made at to: an entry there that this run
+// may not replace (a co-user's in a sticky folder, a folder) in a directory
+// it may write, or the directory itself.
+CopyFailure RefusalOf(const char* directory, const char* to) {
+  struct stat standing;
+  return lstat(to, &standing) == 0 &&
+                 faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) == 0
+             ? CopyFailure::NameTaken
+             : CopyFailure::CopyNotMade;
+}
+
 }  // namespace
 
 std::size_t PathLength(const char* path) {
   return std::strlen(path);
 }
 
+bool IsSameName(const char* one, const char* other) {
+  return std::strcmp(one, other) == 0;
+}
+
 // Bytes are the units here, so the buffer's own size plays no part.
-bool GetFullPath(const char* path, char* fullPath, std::size_t, std::size_t capacity) {
+bool GetFullPath(const char* path, char* fullPath, std::size_t, std::size_t capacity,
+                 CopyFailure* failure) {
+  CopyFailure ignored;
+  CopyFailure& why = failure != nullptr ? *failure : ignored;
+  why = CopyFailure::PathTooLong;
   if (path[0] == '\0' || capacity < 2) return false;
   fullPath[0] = '/';
   fullPath[1] = '\0';
   std::size_t length = 1;
   if (path[0] != '/') {
-    char workingDirectory[4096];
-    if (getcwd(workingDirectory, sizeof workingDirectory) == nullptr) return false;
+    char workingDirectory[PathUnitCapacity];
+    if (getcwd(workingDirectory, sizeof workingDirectory) == nullptr) {
+      // A working folder that has been removed leaves a relative path nothing to name.
+      if (errno == ENOENT) why = CopyFailure::NoFile;
+      return false;
+    }
     if (!AppendElements(fullPath, length, workingDirectory, capacity)) return false;
   }
   return AppendElements(fullPath, length, path, capacity);
@@ -366,7 +389,13 @@ bool MakeWorkingCopy(const char* from, const char* directory, const char* to,
   const bool copied = destination >= 0 && CopyContent(source, destination, maxBytes);
   close(source);
   if (!copied) {
-    copy.failure = directoryRefused ? refused : CopyFailure::Other;
+    // A folder refused for want of its lock says so; otherwise what stands
+    // at the copy's name tells an entry in the way from a folder not written.
+    if (!directoryRefused) {
+      copy.failure = CopyFailure::Other;
+    } else {
+      copy.failure = refused == CopyFailure::CopyNotMade ? RefusalOf(directory, to) : refused;
+    }
     // A partial copy is no copy.
     if (destination >= 0) {
       close(destination);

@@ -216,13 +216,23 @@ std::size_t PathLength(const char* path) {
   return length;
 }
 
-bool GetFullPath(const char* path, char* fullPath, std::size_t size, std::size_t capacity) {
+bool IsSameName(const char* one, const char* other) {
+  return WidenPath(one, FirstPath) && WidenPath(other, SecondPath) &&
+         CompareStringOrdinal(FirstPath.text, -1, SecondPath.text, -1, TRUE) == CSTR_EQUAL;
+}
+
+bool GetFullPath(const char* path, char* fullPath, std::size_t size, std::size_t capacity,
+                 CopyFailure* failure) {
+  CopyFailure ignored;
+  CopyFailure& why = failure != nullptr ? *failure : ignored;
+  why = CopyFailure::PathTooLong;
   if (!WidenPath(path, FirstPath)) return false;
   wchar_t* filePart = nullptr;
   const DWORD length =
       GetFullPathNameW(FirstPath.text, static_cast<DWORD>(capacity), SecondPath.text, &filePart);
-  // 0 is a failure, also for a result that does not fit; a length of
-  // capacity or more would be the room it needs.
+  // A length of capacity or more is the room it would need; 0 is a name it
+  // cannot make full (Wine's answer to a path of spaces), which names nothing.
+  if (length == 0) why = CopyFailure::NoFile;
   return length > 0 && length < capacity && NarrowText(SecondPath.text, length, fullPath, size);
 }
 

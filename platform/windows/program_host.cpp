@@ -52,8 +52,8 @@ WidePath SecondText;
 // A module path that fills the buffer may be cut: it is refused whole.
 void GetExecutablePath(char* path, std::size_t capacity) {
   path[0] = '\0';
-  const DWORD length = GetModuleFileNameW(nullptr, FirstText.text, ExecutablePathLimit);
-  if (length == 0 || length >= ExecutablePathLimit ||
+  const DWORD length = GetModuleFileNameW(nullptr, FirstText.text, PathUnitCapacity);
+  if (length == 0 || length >= PathUnitCapacity ||
       !NarrowText(FirstText.text, length, path, capacity)) {
     path[0] = '\0';
   }

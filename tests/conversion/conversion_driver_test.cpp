@@ -17,6 +17,7 @@
 #endif
 
 #include "conversion/records.h"
+#include "conversion/run_outputs.h"
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/sectioned_source.h"
@@ -311,6 +312,10 @@ TEST(FailureTexts, AreWordedExactly) {
   EXPECT_STREQ(TgrSaveFailureText, "Failure saving TGR file");
   EXPECT_STREQ(EntityTableFailureText, "Failure building ENL file");
   EXPECT_STREQ(EnlSaveFailureText, "Failure saving ENL file");
+  EXPECT_STREQ(OutputFolderNotWritableFormat, "The output folder cannot be written: %s");
+  EXPECT_STREQ(ProgramFolderNotWritableFormat,
+               "The program's folder cannot be written: %s; give another with --output-dir");
+  EXPECT_STREQ(SameNameFormat, "Another file of this run, %s, is saved as %s.tgr and %s.enl.");
   EXPECT_EQ(CopyFailureText("maps/stage1.dat"), "Couldn't locate file in 'maps/stage1.dat'");
 }
 
@@ -574,20 +579,18 @@ std::string PaddedPath(const std::string& name, std::size_t length) {
 }
 
 // A path that names an existing file but does not fit the working buffer.
-TEST_F(Conversion, TypedPathOver263IsRefusedWhole) {
+TEST_F(Conversion, TypedPathOverTheLimitIsRefusedWhole) {
   Source("stage1.dat", ValidSource(1, 1, {}));
-  const std::string typed = PaddedPath("stage1.dat", 264);
-  ASSERT_EQ(typed.size(), 264u);
+  const std::string typed = PaddedPath("stage1.dat", PathUnitCapacity);
+  ASSERT_EQ(typed.size(), PathUnitCapacity);
   const WorkingDirectoryAt sources(sources_.path());
   ExpectCopyFailure(typed);
+  EXPECT_STREQ(FailureReason, PathTooLongReason);
 }
 
-// Windows' own full-path call limits the typed path more: 259 characters it takes.
-#ifdef _WIN32
-constexpr std::size_t LongestTypedPath = 259;
-#else
-constexpr std::size_t LongestTypedPath = 263;
-#endif
+// The longest path the system takes, without its terminator: 4095 bytes on
+// Linux, 259 units on Windows.
+constexpr std::size_t LongestTypedPath = PathUnitCapacity - 1;
 
 TEST_F(Conversion, LongestTypedPathConverts) {
   Source("stage01.dat", ValidSource(1, 1, {}));
@@ -599,29 +602,57 @@ TEST_F(Conversion, LongestTypedPathConverts) {
   EXPECT_EQ(Output("stage01.tgr"), ExpectedTgr(1, 1));
 }
 
-// An existing source whose full path is length characters long.
-std::string SourceOfFullLength(const TemporaryDirectory& sources, std::size_t length) {
-  const std::size_t padding = length - sources.text().size() - std::string("/x/stage1.dat").size() + 1;
-  const fs::path directory = sources.path() / std::string(padding, 'd');
+// stage1.dat in directory, written from inside it: its full path may be
+// longer than the system takes by name.
+void WriteSourceIn(const fs::path& directory) {
   fs::create_directories(directory);
-  const fs::path path = directory / "stage1.dat";
-  EXPECT_TRUE(WriteFileBytes(path, ValidSource(1, 1, {})));
-  return path.string();
+  const WorkingDirectoryAt inside(directory);
+  EXPECT_TRUE(WriteFileBytes(std::string("stage1.dat"), ValidSource(1, 1, {})));
 }
 
-TEST_F(Conversion, FullPathOf259Converts) {
-  const std::string source = SourceOfFullLength(sources_, 259);
-  ASSERT_EQ(source.size(), 259u);
+// Whether stage1.dat in directory is there to read, looked at from inside it.
+bool SourceIsIn(const fs::path& directory) {
+  const WorkingDirectoryAt inside(directory);
+  return !ReadFileBytes(std::string("stage1.dat")).empty();
+}
+
+// Removed from inside its directory, which the suite's own removal may not reach by name.
+void RemoveSourceIn(const fs::path& directory) {
+  const WorkingDirectoryAt inside(directory);
+  fs::remove("stage1.dat");
+}
+
+// An existing source whose full path is length characters long, in folders
+// of no more than 200 characters each, as every file system takes.
+std::string SourceOfFullLength(const TemporaryDirectory& sources, std::size_t length) {
+  const std::size_t rest = std::string("/stage1.dat").size();
+  fs::path directory = sources.path();
+  // Each element with its separator; the last never empty, which would
+  // leave a separator alone at the end.
+  while (directory.string().size() + rest < length) {
+    const std::size_t left = length - rest - directory.string().size();
+    directory /= std::string(left > 201 ? 150 : left - 1, 'd');
+  }
+  WriteSourceIn(directory);
+  return (directory / "stage1.dat").string();
+}
+
+TEST_F(Conversion, LongestFullPathConverts) {
+  const std::string source = SourceOfFullLength(sources_, PathUnitCapacity - 1);
+  ASSERT_EQ(source.size(), PathUnitCapacity - 1);
   EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
   EXPECT_EQ(std::string(FullSourcePath), source);
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
 }
 
-TEST_F(Conversion, FullPathOf260IsRefused) {
-  const std::string source = SourceOfFullLength(sources_, 260);
-  ASSERT_EQ(source.size(), 260u);
-  ASSERT_FALSE(ReadFileBytes(source).empty());
+TEST_F(Conversion, FullPathOverTheLimitIsRefused) {
+  const std::string source = SourceOfFullLength(sources_, PathUnitCapacity);
+  ASSERT_EQ(source.size(), PathUnitCapacity);
+  const fs::path directory = fs::path(source).parent_path();
+  ASSERT_TRUE(SourceIsIn(directory));
   ExpectCopyFailure(source);
+  EXPECT_STREQ(FailureReason, PathTooLongReason);
+  RemoveSourceIn(directory);
 }
 
 // The path text as the system counts it: bytes on POSIX, UTF-16 units on
@@ -631,31 +662,31 @@ std::string SourceOfFullUnits(const TemporaryDirectory& sources, std::size_t uni
   std::string directory = sources.text() + "/";
   const std::size_t rest = std::string("/stage1.dat").size();
   const std::size_t letterUnits = PathLength(letter.c_str());
-  // Elements of 100 letters: no file system takes one of 260.
+  // Elements of 100 letters: no file system takes one of 260 units.
   for (int inElement = 0; PathLength(directory.c_str()) + rest + letterUnits <= units; ++inElement) {
     directory += inElement % 100 == 99 ? std::string("/") : letter;
   }
   while (PathLength(directory.c_str()) + rest < units) directory += 'd';
   // A separator last would make two in a row, which the full path folds into one.
   if (directory.back() == '/') directory.back() = 'd';
-  fs::create_directories(fs::u8path(directory));
-  const std::string path = directory + "/stage1.dat";
-  EXPECT_TRUE(WriteFileBytes(path, ValidSource(1, 1, {})));
-  return path;
+  WriteSourceIn(fs::u8path(directory));
+  return directory + "/stage1.dat";
 }
 
-TEST_F(Conversion, FullPathOf259UnitsOfLettersBeyondAsciiConverts) {
-  const std::string source = SourceOfFullUnits(sources_, 259);
-  ASSERT_EQ(PathLength(source.c_str()), 259u);
+TEST_F(Conversion, LongestFullPathOfLettersBeyondAsciiConverts) {
+  const std::string source = SourceOfFullUnits(sources_, PathUnitCapacity - 1);
+  ASSERT_EQ(PathLength(source.c_str()), PathUnitCapacity - 1);
   EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
 }
 
-TEST_F(Conversion, FullPathOf260UnitsOfLettersBeyondAsciiIsRefusedWithItsText) {
-  const std::string source = SourceOfFullUnits(sources_, 260);
-  ASSERT_EQ(PathLength(source.c_str()), 260u);
-  ASSERT_FALSE(ReadFileBytes(source).empty());
+TEST_F(Conversion, FullPathOfLettersBeyondAsciiOverTheLimitIsRefusedWithItsText) {
+  const std::string source = SourceOfFullUnits(sources_, PathUnitCapacity);
+  ASSERT_EQ(PathLength(source.c_str()), PathUnitCapacity);
+  const fs::path directory = fs::u8path(source.substr(0, source.rfind('/')));
+  ASSERT_TRUE(SourceIsIn(directory));
   ExpectCopyFailure(source);
+  RemoveSourceIn(directory);
 }
 
 struct CutCase {
@@ -859,5 +890,160 @@ TEST_F(Conversion, DeviceFailsTheCopyAtOnce) {
   ExpectCopyFailure("/dev/zero");
 }
 #endif
+
+// An output folder that is the source's own: the outputs land beside it,
+// nothing in the program's folder, and a source there under its own TGR
+// output's name is still never written.
+TEST_F(Conversion, OutputFolderThatIsTheSourcesOwnTakesTheOutputs) {
+  const std::string folder = sources_.text();
+  const std::string source = Source("stage1.dat", ValidSource(2, 1, ThreeUnits));
+  ASSERT_TRUE(ConvertFile(source.c_str(), folder.c_str())) << ConversionError;
+  EXPECT_EQ(FilesIn(sources_.path()),
+            (std::set<std::string>{"stage1.dat", "stage1.tgr", "stage1.enl"}));
+  EXPECT_EQ(ReadFileBytes(sources_.path() / "stage1.tgr"), ExpectedTgr(2, 1));
+  EXPECT_EQ(ReadFileBytes(source), ValidSource(2, 1, ThreeUnits));
+  EXPECT_TRUE(FilesIn(program_.path()).empty());
+
+  const Bytes named = ValidSource(3, 3, ThreeUnits);
+  const std::string asItsOutput = Source("stage1.tgr", named);
+  EXPECT_FALSE(ConvertFile(asItsOutput.c_str(), folder.c_str()));
+  EXPECT_STREQ(ConversionError, TgrSaveFailureText);
+  EXPECT_EQ(ReadFileBytes(asItsOutput), named);
+  EXPECT_TRUE(FilesIn(program_.path()).empty());
+}
+
+// The files of one run, each noted after its conversion as the console
+// notes them.
+class RunOfFiles : public Conversion {
+ protected:
+  RunOfFiles() { ForgetRunOutputs(); }
+  ~RunOfFiles() override { ForgetRunOutputs(); }
+
+  bool ConvertInRun(const std::string& path) {
+    const bool converted = ConvertFile(path.c_str(), ProgramDirectory);
+    NoteRunOutputs(path.c_str());
+    return converted;
+  }
+
+  std::string SameNameReason(const std::string& earlier, const std::string& baseName) {
+    char reason[FailureReasonSize];
+    std::snprintf(reason, sizeof reason, SameNameFormat, earlier.c_str(), baseName.c_str(),
+                  baseName.c_str());
+    return reason;
+  }
+};
+
+struct LaterFileCase {
+  const char* name;
+  // Makes the later file of the base name stage1 among the sources; its path.
+  std::string (*place)(const fs::path& sources);
+};
+
+const LaterFileCase LaterFileCases[] = {
+    {"another_map", [](const fs::path& sources) {
+       const fs::path path = sources / "b" / "stage1.dat";
+       fs::create_directories(path.parent_path());
+       EXPECT_TRUE(WriteFileBytes(path, ValidSource(1, 1, {})));
+       return path.string();
+     }},
+    // Not even looked at: neither a missing file nor a FIFO says so.
+    {"missing", [](const fs::path& sources) { return (sources / "b" / "stage1.dat").string(); }},
+    {"the_same_file_again", [](const fs::path& sources) { return (sources / "a" / "stage1.dat").string(); }},
+#ifndef _WIN32
+    {"fifo", [](const fs::path& sources) {
+       const fs::path path = sources / "b" / "stage1.dat";
+       fs::create_directories(path.parent_path());
+       EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+       return path.string();
+     }},
+#endif
+};
+
+class LaterFileOfTheSameName : public RunOfFiles,
+                               public ::testing::WithParamInterface<Named<LaterFileCase>> {};
+
+// A later file whose outputs would replace an earlier one's is refused with
+// the TGR save's text, before anything of it is copied or read; the earlier
+// outputs stay byte for byte, and the run goes on with the next file.
+TEST_P(LaterFileOfTheSameName, IsRefusedAndTheEarlierOutputsStay) {
+  const std::string earlier = Source("a/stage1.dat", ValidSource(3, 2, ThreeUnits));
+  ASSERT_TRUE(ConvertInRun(earlier)) << ConversionError;
+  const std::string later = GetParam().place(sources_.path());
+
+  EXPECT_FALSE(ConvertInRun(later));
+
+  EXPECT_STREQ(ConversionError, TgrSaveFailureText);
+  EXPECT_EQ(std::string(FailureReason), SameNameReason(earlier, "stage1"));
+  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(3, 2));
+  EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
+
+  const std::string next = Source("c/other.dat", ValidSource(1, 1, {}));
+  EXPECT_TRUE(ConvertInRun(next)) << ConversionError;
+  EXPECT_EQ(Output("other.tgr"), ExpectedTgr(1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LaterFileOfTheSameName, NamedValuesIn(LaterFileCases), CaseName());
+
+struct EarlierOutcomeCase {
+  const char* name;
+  Bytes earlier;
+  bool laterConverts;  // nothing of the earlier file was saved
+};
+
+const EarlierOutcomeCase EarlierOutcomeCases[] = {
+    {"header_fails", {}, true},
+    {"units_fail", Concatenated({FullHeader(), MapSection(2, 3)}), true},
+    // Its TGR file is saved before the entity list fails.
+    {"entity_list_fails", ValidSource(2, 2, {{0, 60, 0, 0, 0, 0, 0}}), false},
+};
+
+class EarlierFileOfTheSameName : public RunOfFiles,
+                                 public ::testing::WithParamInterface<Named<EarlierOutcomeCase>> {};
+
+// Only an earlier file that saved an output holds its name.
+TEST_P(EarlierFileOfTheSameName, HoldsItsNameOnlyWhenItSavedAnOutput) {
+  const EarlierOutcomeCase& c = GetParam();
+  const std::string earlier = Source("a/stage1.dat", c.earlier);
+  EXPECT_FALSE(ConvertInRun(earlier));
+  const std::string later = Source("b/stage1.dat", ValidSource(1, 1, {}));
+  EXPECT_EQ(ConvertInRun(later), c.laterConverts) << ConversionError;
+  if (c.laterConverts) {
+    EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
+  } else {
+    EXPECT_EQ(std::string(FailureReason), SameNameReason(earlier, "stage1"));
+    EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 2));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, EarlierFileOfTheSameName, NamedValuesIn(EarlierOutcomeCases),
+                         CaseName());
+
+// Names are compared as the file system compares them: on Windows case-blind,
+// so Stage1.dat and stage1.DAT would share their outputs; on POSIX they are two.
+TEST_F(RunOfFiles, NamesInAnotherCaseAreOneOnlyWhereTheSystemTakesThemSo) {
+  const std::string earlier = Source("a/Stage1.dat", ValidSource(3, 2, ThreeUnits));
+  ASSERT_TRUE(ConvertInRun(earlier)) << ConversionError;
+  const std::string later = Source("b/stage1.DAT", ValidSource(1, 1, {}));
+#ifdef _WIN32
+  EXPECT_FALSE(ConvertInRun(later));
+  // Named as its outputs are on disk.
+  EXPECT_EQ(std::string(FailureReason), SameNameReason(earlier, "Stage1"));
+  EXPECT_EQ(Output("Stage1.tgr"), ExpectedTgr(3, 2));
+  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"Stage1.tgr", "Stage1.enl"}));
+#else
+  EXPECT_TRUE(ConvertInRun(later)) << ConversionError;
+  EXPECT_EQ(Output("Stage1.tgr"), ExpectedTgr(3, 2));
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
+#endif
+}
+
+// A new run starts with no names held: two runs of their own replace, as asked.
+TEST_F(RunOfFiles, ANewRunReplacesTheOutputsOfTheRunBefore) {
+  ASSERT_TRUE(ConvertInRun(Source("a/stage1.dat", ValidSource(3, 2, ThreeUnits)))) << ConversionError;
+  ForgetRunOutputs();
+  ASSERT_TRUE(ConvertInRun(Source("b/stage1.dat", ValidSource(1, 1, {})))) << ConversionError;
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
+}
 
 }  // namespace

@@ -179,6 +179,9 @@ std::vector<ConsoleCase> ConsoleCases() {
        FailurePrefix + CopyFailureText("nothere.dat") + "\nThere is no file at that path.", {}},
       {"Folder", "maps dir" + EnterKey, "maps dir",
        FailurePrefix + CopyFailureText("maps dir") + "\nThat is a folder, not a file.", {}},
+      // Windows cannot make such a name full: it names nothing, and is not too long.
+      {"OnlySpaces", "   " + EnterKey, "   ",
+       FailurePrefix + CopyFailureText("   ") + "\nThere is no file at that path.", {}},
       {"CorruptedFile", "broken.dat" + EnterKey, "broken.dat",
        FailurePrefix + HeaderFailureText + "\n" + CorruptedSourceLine, {}},
       {"EmptyLine", EnterKey, "", FailurePrefix + CopyFailureText("") + "\nNo path was given.",

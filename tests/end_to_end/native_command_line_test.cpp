@@ -551,76 +551,103 @@ struct ReasonCase {
   // the path, as given; false when it cannot be made.
   bool (*place)(const RunTree& tree, std::string& path);
   const char* reason;
-  bool programDirectoryFollows;  // the reason names the program directory
+  // Null: the reason stands alone; otherwise the program directory follows
+  // the reason, then this.
+  const char* afterProgramDirectory;
+  // Started in a working folder that is removed before it runs.
+  bool workingFolderRemoved = false;
 };
 
 const ReasonCase ReasonCases[] = {
     // An empty argument: the path stays empty.
     {"EmptyPath", false, [](const RunTree&, std::string&) { return true; },
-     "No path was given.", false},
+     "No path was given.", nullptr},
     // "./" over and over before a file that is there.
     {"PathOverTheLimit", false,
      [](const RunTree&, std::string& path) {
        path = "stage1.dat";
-       while (path.size() < 300) path = "./" + path;
+       while (path.size() < PATH_MAX) path = "./" + path;
        return true;
      },
-     "The path is too long.", false},
+     "The path is too long.", nullptr},
     // The path fits; the system refuses its name.
     {"NameOverTheSystemsLimit", false,
      [](const RunTree&, std::string& path) {
        path = "/" + std::string(NAME_MAX + 1, 'q');
        return true;
      },
-     "The path is too long.", false},
+     "The path is too long.", nullptr},
     {"NothingAtThePath", false,
      [](const RunTree&, std::string& path) {
        path = "nothere.dat";
        return true;
      },
-     "There is no file at that path.", false},
+     "There is no file at that path.", nullptr},
     {"AFileOnTheWay", false,
      [](const RunTree&, std::string& path) {
        path = "stage1.dat/stage1.dat";
        return true;
      },
-     "There is no file at that path.", false},
+     "There is no file at that path.", nullptr},
     {"Folder", false,
      [](const RunTree&, std::string& path) {
        path = "maps dir";
        return true;
      },
-     "That is a folder, not a file.", false},
+     "That is a folder, not a file.", nullptr},
     {"Fifo", false,
      [](const RunTree& tree, std::string& path) {
        path = "pipe.dat";
        return mkfifo((tree.work + "/" + path).c_str(), 0644) == 0;
      },
-     "That is not a regular file.", false},
+     "That is not a regular file.", nullptr},
     {"Socket", false,
      [](const RunTree& tree, std::string& path) {
        path = "socket.dat";
        return PlaceSocket(tree.work + "/" + path);
      },
-     "That is not a regular file.", false},
+     "That is not a regular file.", nullptr},
     {"Device", false,
      [](const RunTree&, std::string& path) {
        path = "/dev/null";
        return true;
      },
-     "That is not a regular file.", false},
+     "That is not a regular file.", nullptr},
     {"NotReadable", true,
      [](const RunTree& tree, std::string& path) {
        path = "stage1.dat";
        return GiveTo(tree.work + "/" + path, 0, 0600);
      },
-     "The file cannot be read (permission denied).", false},
+     "The file cannot be read (permission denied).", nullptr},
     {"ProgramFolderNotWritable", true,
      [](const RunTree& tree, std::string& path) {
        path = "stage1.dat";
        return GiveTo(tree.program, 0, 0755);
      },
-     "The program's folder cannot be written: ", true},
+     "The program's folder cannot be written: ", "; give another with --output-dir"},
+    // Entries at the working copy's name that this user may not replace, in
+    // a folder the user may write: a folder, and in a folder where each may
+    // remove only their own, another user's file.
+    {"WorkingCopysNameTakenByAFolder", true,
+     [](const RunTree& tree, std::string& path) {
+       path = "stage1.dat";
+       return fs::create_directory(tree.program + "/temp.bin");
+     },
+     "Another entry named temp.bin is in the way in ", "."},
+    {"WorkingCopysNameTakenByAnotherUsersFile", true,
+     [](const RunTree& tree, std::string& path) {
+       path = "stage1.dat";
+       return WriteFileBytes(tree.program + "/temp.bin", ValidSource) &&
+              GiveTo(tree.program + "/temp.bin", 0, 0600) && GiveTo(tree.program, 0, 01777);
+     },
+     "Another entry named temp.bin is in the way in ", "."},
+    // A relative path names nothing once its working folder has gone.
+    {"RelativePathInARemovedWorkingFolder", false,
+     [](const RunTree&, std::string& path) {
+       path = "stage1.dat";
+       return true;
+     },
+     "There is no file at that path.", nullptr, true},
     // A folder that its user may write but not read cannot be locked, and
     // another user's file at the working copy's name, which cannot be
     // opened to try its lock, may be any run's.
@@ -631,14 +658,14 @@ const ReasonCase ReasonCases[] = {
        return WriteFileBytes(copy, ValidSource) && GiveTo(copy, 0, 0600) &&
               GiveTo(tree.program, 0, 0733);
      },
-     "The folder cannot be locked: ", true},
+     "The folder cannot be locked: ", ""},
     // The source is looked at first.
     {"NotReadableAndProgramFolderNotWritable", true,
      [](const RunTree& tree, std::string& path) {
        path = "stage1.dat";
        return GiveTo(tree.work + "/" + path, 0, 0600) && GiveTo(tree.program, 0, 0755);
      },
-     "The file cannot be read (permission denied).", false},
+     "The file cannot be read (permission denied).", nullptr},
     // The working copy's own name is taken by the source itself, which is
     // never overwritten: neither the source nor the folder is at fault.
     {"SourceIsTheWorkingCopy", false,
@@ -646,7 +673,7 @@ const ReasonCase ReasonCases[] = {
        path = tree.program + "/temp.bin";
        return WriteFileBytes(path, ValidSource);
      },
-     "The file could not be copied.", false},
+     "The file could not be copied.", nullptr},
 };
 
 // What the program directory holds besides the program, byte for byte.
@@ -680,7 +707,11 @@ TEST_P(NativeCopyReasons, FollowTheCopyFailure) {
   std::string path;
   ASSERT_TRUE(c.place(tree, path));
   const auto before = ProgramDirectoryContent(tree);
-  const std::vector<std::string> command = ProgramCommand(copy, {path});
+  std::vector<std::string> command = ProgramCommand(copy, {path});
+  if (c.workingFolderRemoved) {
+    command.insert(command.begin(), {"/bin/sh", "-c",
+                                     "mkdir gone && cd gone && rmdir ../gone && exec \"$@\"", "sh"});
+  }
 
   PipedRun run;
   ASSERT_TRUE(RunWithPipes(Launch{c.asUser ? AsUser(UserId, command) : command, {}, tree.work},
@@ -688,7 +719,8 @@ TEST_P(NativeCopyReasons, FollowTheCopyFailure) {
       << "did not end; wrote:\n" << run.output;
 
   const std::string reason =
-      std::string(c.reason) + (c.programDirectoryFollows ? tree.program : "");
+      std::string(c.reason) +
+      (c.afterProgramDirectory != nullptr ? tree.program + c.afterProgramDirectory : "");
   EXPECT_EQ(run.output, GivenFilesText({{path, CopyFailure(path, reason)}}));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(ProgramDirectoryContent(tree), before);

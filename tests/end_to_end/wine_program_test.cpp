@@ -326,6 +326,50 @@ TEST_F(WineGivenDevices, AreNoRegularFiles) {
   program.ExpectProgramFiles({});
 }
 
+struct SameNamesCase {
+  const char* name;
+  std::string earlier;  // the earlier file, converted
+  std::string later;    // the later file of its name, refused
+  std::string saved;    // the earlier's outputs' base name
+};
+
+class WineRunOfSameNames : public WineSuite,
+                           public testing::WithParamInterface<Named<SameNamesCase>> {};
+
+// Two maps of one name in one run, as Windows compares names (without
+// regard to case): the earlier's outputs stay byte for byte, the later is
+// refused with the TGR save's text and nothing of it is written, the next
+// converts, and the status tells that one did not.
+TEST_P(WineRunOfSameNames, LaterFileIsRefusedAndTheEarlierOutputsStay) {
+  const SameNamesCase& c = GetParam();
+  ProgramRun program(WindowsProgram());
+  const RunTree& tree = program.Tree();
+  for (const char* folder : {"a", "b", "c"}) fs::create_directory(tree.work + "/" + folder);
+  ASSERT_TRUE(WriteFileBytes(tree.work + "/" + c.earlier, ValidSource));
+  const Bytes other =
+      Sectioned(EmptyHeader(), MapSection(2, 2), UnitSection(TranslatableUnits(2, 3))).bytes;
+  ASSERT_TRUE(WriteFileBytes(tree.work + "/" + c.later, other));
+  ASSERT_TRUE(WriteFileBytes(tree.work + "/c/other.dat", ValidSource));
+
+  ASSERT_NO_FATAL_FAILURE(program.Start({c.earlier, c.later, "c/other.dat"}));
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(1));
+
+  program.ExpectConsole(GivenFilesText(
+      {{c.earlier, program.Saved(c.saved)},
+       {c.later, FailurePrefix + TgrSaveFailureText + "\nAnother file of this run, " + c.earlier +
+                     ", is saved as " + c.saved + ".tgr and " + c.saved + ".enl."},
+       {"c/other.dat", program.Saved("other")}}));
+  program.ExpectProgramFiles({c.saved + ".tgr", c.saved + ".enl", "other.tgr", "other.enl"});
+  program.ExpectConvertedFiles(c.saved);
+  program.ExpectConvertedFiles("other");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WineRunOfSameNames,
+    testing::Values(SameNamesCase{"SameCase", "a/stage1.dat", "b/stage1.dat", "stage1"},
+                    SameNamesCase{"AnotherCase", "a/Stage1.dat", "b/stage1.DAT", "Stage1"}),
+    CaseName());
+
 class WineGivenContentFailure : public WineSuite {};
 
 // A file given whose content is at fault: its failure's text, then the line
@@ -477,6 +521,37 @@ TEST_P(WineLockSpelling, HeldWorkingCopyMakesTheRunWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, WineLockSpelling, NamedValuesIn(Spellings), CaseName());
+
+class WineOutputFolderSpellings : public WineSuite {};
+
+// An output folder given by one spelling is held by a conversion that
+// reaches it by another (a mapped drive): the run into it waits, says so,
+// and converts there once it is free.
+TEST_F(WineOutputFolderSpellings, RunsIntoOneFolderTakeTurns) {
+  ProgramRun program(WindowsProgram());
+  const RunTree& tree = program.Tree();
+  const std::string folder = tree.work + "/out";
+  ASSERT_TRUE(fs::create_directory(folder));
+  // Mapped once the run has started in the tree by its own path, which
+  // Wine would otherwise name by the drive.
+  ASSERT_NO_FATAL_FAILURE(program.Start({"-o", "out"}));
+  const MappedDrive drive(tree.root.text());
+  ProbeHold holder;
+  ASSERT_TRUE(holder.Hold(std::string(MappedDrive::Letter) + "\\work\\out\\temp.bin"))
+      << holder.Said();
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_TRUE(ReadUntil(run, "to finish...", 30000)) << RenderScreen(run.output).text;
+  EXPECT_EQ(FilesIn(folder), std::set<std::string>{"temp.bin"});  // the holder's
+
+  holder.Release();
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(
+      ConsoleText("stage1.dat" + WaitNoticeText, SavedOutcome("stage1", WindowsPath(folder))));
+  EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+  EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage1.tgr"), ExpectedTgr);
+  program.ExpectProgramFiles({});
+}
 
 }  // namespace
 

@@ -104,6 +104,57 @@ TEST(UnreadableProgramDirectory, ConvertsWithoutTheLock) {
   EXPECT_FALSE(fs::exists(program / "temp.bin"));
 }
 
+struct FolderReasonCase {
+  const char* name;
+  enum { ProgramsItself, ProgramsSpelledAgain, Another } folder;  // the output folder given
+  const char* format;  // its reason, the folder filling it
+};
+
+class UnwritableOutputFolder : public ::testing::TestWithParam<Named<FolderReasonCase>> {};
+
+// The reason names the folder as the user knows it: the program's own when
+// none was named (ProgramDirectory itself), and then how to give another;
+// the output folder when one was, even the program's by its own name.
+TEST_P(UnwritableOutputFolder, ReasonNamesThatFolder) {
+  const FolderReasonCase& c = GetParam();
+  TemporaryProgramDirectory program;
+  TemporaryDirectory other;
+  TemporaryDirectory sources;
+  const std::string sourcePath = sources / "stage1.dat";
+  ASSERT_TRUE(WriteFileBytes(
+      sourcePath,
+      Sectioned(EmptyHeader(), MapSection(2, 2), UnitSection(TranslatableUnits(2, 3))).bytes));
+  ASSERT_TRUE(GiveToUnprivilegedUser(sourcePath, 0644));
+  const std::string spelledAgain = ProgramDirectory;
+  const std::string otherText = other.text();
+  const char* folder = c.folder == FolderReasonCase::ProgramsItself         ? ProgramDirectory
+                       : c.folder == FolderReasonCase::ProgramsSpelledAgain ? spelledAgain.c_str()
+                                                                            : otherText.c_str();
+  const std::string folderText = folder;
+  ASSERT_TRUE(GiveToUnprivilegedUser(folderText, 0555));
+
+  const ChildConversion outcome = ConvertInChild(sourcePath, BecomeUnprivilegedUser, folder);
+
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_FALSE(outcome.converted);
+  EXPECT_EQ(outcome.error, CopyFailureText(sourcePath));
+  char reason[FailureReasonSize];
+  std::snprintf(reason, sizeof reason, c.format, folderText.c_str());
+  EXPECT_EQ(outcome.reason, reason);
+  EXPECT_TRUE(FilesIn(folderText).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UnwritableOutputFolder,
+    ::testing::Values(
+        FolderReasonCase{"TheProgramsWhenNoneIsNamed", FolderReasonCase::ProgramsItself,
+                         ProgramFolderNotWritableFormat},
+        FolderReasonCase{"TheProgramsNamedAsTheOutputFolder",
+                         FolderReasonCase::ProgramsSpelledAgain, OutputFolderNotWritableFormat},
+        FolderReasonCase{"AnotherFolder", FolderReasonCase::Another,
+                         OutputFolderNotWritableFormat}),
+    CaseName());
+
 // CheckFile as the unprivileged user, in a child: its result, its text and
 // its line, one after the other; empty when the child did not report.
 std::string CheckAsUnprivilegedUser(const std::string& typedPath) {

@@ -27,17 +27,22 @@ bool WriteAll(int file, const char* bytes, std::size_t size) {
 
 }  // namespace
 
-ChildConversion ConvertInChild(const std::string& typedPath, const std::function<bool()>& prepare) {
-  ChildConversion outcome{false, false, ""};
+ChildConversion ConvertInChild(const std::string& typedPath, const std::function<bool()>& prepare,
+                               const char* outputDirectory) {
+  ChildConversion outcome{false, false, "", ""};
   int channel[2];
   if (pipe(channel) != 0) return outcome;
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
     if (!prepare()) _exit(2);
-    const char converted = ConvertFile(typedPath.c_str(), ProgramDirectory) ? 1 : 0;
-    const bool reported = WriteAll(channel[1], &converted, 1) &&
-                          WriteAll(channel[1], ConversionError, std::strlen(ConversionError));
+    const char* directory = outputDirectory != nullptr ? outputDirectory : ProgramDirectory;
+    const char converted = ConvertFile(typedPath.c_str(), directory) ? 1 : 0;
+    // The error and the reason, each with its terminator.
+    const bool reported =
+        WriteAll(channel[1], &converted, 1) &&
+        WriteAll(channel[1], ConversionError, std::strlen(ConversionError) + 1) &&
+        WriteAll(channel[1], FailureReason, std::strlen(FailureReason) + 1);
     _exit(reported ? 0 : 3);
   }
   close(channel[1]);
@@ -49,9 +54,12 @@ ChildConversion ConvertInChild(const std::string& typedPath, const std::function
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) return outcome;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty()) return outcome;
-  outcome.finished = true;
   outcome.converted = report[0] == 1;
-  outcome.error = report.substr(1);
+  const std::size_t errorEnd = report.find('\0', 1);
+  if (errorEnd == std::string::npos || report.back() != '\0') return outcome;
+  outcome.error = report.substr(1, errorEnd - 1);
+  outcome.reason = report.substr(errorEnd + 1, report.size() - errorEnd - 2);
+  outcome.finished = true;
   return outcome;
 }
 

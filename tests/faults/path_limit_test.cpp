@@ -1,5 +1,6 @@
-// Paths around the 264-byte buffers: what just fits converts, what does not
-// fails its stage before anything is made under a cut name.
+// Paths around the system's limit, PATH_MAX's 4096 bytes with the
+// terminator: what just fits converts, what does not fails its stage before
+// anything is made under a cut name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,9 +69,18 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
   }
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(3, 3), UnitSection(TranslatableUnits(2, 4)));
-  ASSERT_TRUE(WriteFileBytes(sourceDirectory + "/" + fileName, source.bytes));
+  // Written and removed from inside its folder: its full path may be longer
+  // than the system takes by name.
+  {
+    const WorkingDirectoryAt inside(sourceDirectory);
+    ASSERT_TRUE(WriteFileBytes(fileName, source.bytes));
+  }
 
   const bool converted = ConvertFile(typedPath.c_str(), ProgramDirectory);
+  {
+    const WorkingDirectoryAt inside(sourceDirectory);
+    fs::remove(fileName);
+  }
 
   const std::set<std::string> made = FilesIn(directoryText_);
   if (limit.failure == nullptr) {
@@ -84,6 +94,9 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
   const std::string failure =
       std::string(limit.failure) == "copy" ? CopyFailure(typedPath) : limit.failure;
   EXPECT_EQ(ConversionError, failure);
+  if (limit.failure != TgrSaveFailureText) {
+    EXPECT_STREQ(FailureReason, PathTooLongReason);
+  }
   EXPECT_TRUE(made.empty()) << "made " << testing::PrintToString(made);
 }
 
@@ -92,14 +105,16 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
 INSTANTIATE_TEST_SUITE_P(
     Lengths, PathLimitTest,
     ::testing::Values(
-        PathCase{"WorkingPathOf263Fits", 254, "s", 0, 0, nullptr},
-        PathCase{"WorkingPathOf264FailsTheCopy", 255, "s", 0, 0, "copy"},
-        PathCase{"OutputPathOf263Fits", 254, "abcd", 0, 0, nullptr},
-        PathCase{"OutputPathOf264FailsTheTgrSave", 254, "abcde", 0, 0, TgrSaveFailureText},
-        PathCase{"TypedPathOf263Fits", 0, "s", 263, 0, nullptr},
-        PathCase{"TypedPathOf264FailsTheCopyWithItsTextCut", 0, "s", 264, 0, "copy"},
-        PathCase{"FullPathOf259Fits", 0, "s", 0, 259, nullptr},
-        PathCase{"FullPathOf260FailsTheCopy", 0, "s", 0, 260, "copy"}),
+        PathCase{"WorkingPathOf4095Fits", 4086, "s", 0, 0, nullptr},
+        PathCase{"WorkingPathOf4096FailsTheCopy", 4087, "s", 0, 0, "copy"},
+        PathCase{"OutputPathOf4095Fits", 4086, "abcd", 0, 0, nullptr},
+        PathCase{"OutputPathOf4096FailsTheTgrSave", 4086, "abcde", 0, 0, TgrSaveFailureText},
+        PathCase{"TypedPathOf4095Fits", 0, "s", 4095, 0, nullptr},
+        PathCase{"TypedPathOf4096FailsTheCopyWithItsTextCut", 0, "s", 4096, 0, "copy"},
+        PathCase{"FullPathOf4095Fits", 0, "s", 0, 4095, nullptr},
+        PathCase{"FullPathOf4096FailsTheCopy", 0, "s", 0, 4096, "copy"}),
     CaseName());
+
+static_assert(PathUnitCapacity == 4096, "the cases are Linux's PATH_MAX");
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The staged Linux program copied alone into an empty root, where only /proc
 // is mounted, converts the shipped sample map from piped input, typed as the
-// guide has it: it needs nothing of the system it runs on. An emulated
-// program has its emulator, itself a static program, copied in beside it.
+// guide has it: it needs nothing of the system it runs on; and so it does
+// where not even /proc is there, as in a bare chroot or container. An
+// emulated program has its emulator, itself a static program, copied in
+// beside it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -57,12 +60,12 @@ struct ProcMount {
   }
 };
 
-TEST(ReleaseRoot, ProgramAloneInAnEmptyRootConvertsTheSample) {
-  const TemporaryDirectory root;
-  ProcMount mounted;  // gone before the root is removed
+// The program, its emulator if it has one, and the sample, in root; the
+// command that starts the program there, and what the root then holds.
+void PlaceInRoot(const TemporaryDirectory& root, std::vector<std::string>& inRoot,
+                 std::set<std::string>& expected) {
   ASSERT_TRUE(CopyIn(ReleaseProgram, root.path(), "trevok2tgr")) << ReleaseProgram;
-  std::vector<std::string> inRoot;
-  std::set<std::string> expected = {"trevok2tgr", "proc", "examples", "stage1.tgr", "stage1.enl"};
+  expected = {"trevok2tgr", "examples", "stage1.tgr", "stage1.enl"};
   if (ProgramIsEmulated) {
     const std::string emulator = RunnerWords()[0];
     const std::string name = fs::path(emulator).filename().string();
@@ -71,9 +74,32 @@ TEST(ReleaseRoot, ProgramAloneInAnEmptyRootConvertsTheSample) {
     expected.insert(name);
   }
   inRoot.push_back("/trevok2tgr");
-  ASSERT_TRUE(fs::create_directory(root / "proc"));
   ASSERT_TRUE(fs::create_directory(root / "examples"));
   ASSERT_TRUE(WriteFileBytes(root / "examples/stage1.dat", ReadFileBytes(ShippedSample)));
+}
+
+// The sample typed as the guide has it, converted beside the program.
+void ExpectSampleConverts(const std::vector<std::string>& command, const TemporaryDirectory& root,
+                          const std::set<std::string>& expected) {
+  // chroot starts it in the root, as the guide has it start in its folder.
+  const std::string typed = "examples/stage1.dat";
+  const PipedRun run = RunCommand(command, typed + "\n");
+  EXPECT_EQ(run.exitStatus, 1) << CommandText(command);
+  ASSERT_EQ(run.output, ConsoleText(typed, SavedOutcome("stage1", "/")))
+      << "from: " << CommandText(command);
+  EXPECT_EQ(FilesIn(root.path()), expected);
+  EXPECT_EQ(ReadFileBytes(root / "stage1.tgr"), SampleMapTgr());
+  EXPECT_EQ(ReadFileBytes(root / "stage1.enl"), SampleMapEnl());
+}
+
+TEST(ReleaseRoot, ProgramAloneInAnEmptyRootConvertsTheSample) {
+  const TemporaryDirectory root;
+  ProcMount mounted;  // gone before the root is removed
+  std::vector<std::string> inRoot;
+  std::set<std::string> expected;
+  ASSERT_NO_FATAL_FAILURE(PlaceInRoot(root, inRoot, expected));
+  ASSERT_TRUE(fs::create_directory(root / "proc"));
+  expected.insert("proc");
 
   // Where a mount namespace of its own is allowed, /proc is mounted in it and
   // goes with it; elsewhere it is mounted here and unmounted afterwards.
@@ -97,16 +123,20 @@ TEST(ReleaseRoot, ProgramAloneInAnEmptyRootConvertsTheSample) {
     command = {Chroot, root.text()};
   }
   command.insert(command.end(), inRoot.begin(), inRoot.end());
+  ExpectSampleConverts(command, root, expected);
+}
 
-  // chroot starts it in the root, as the guide has it start in its folder.
-  const std::string typed = "examples/stage1.dat";
-  const PipedRun run = RunCommand(command, typed + "\n");
-  EXPECT_EQ(run.exitStatus, 1) << CommandText(command);
-  ASSERT_EQ(run.output, ConsoleText(typed, SavedOutcome("stage1", "/")))
-      << "from: " << CommandText(command);
-  EXPECT_EQ(FilesIn(root.path()), expected);
-  EXPECT_EQ(ReadFileBytes(root / "stage1.tgr"), SampleMapTgr());
-  EXPECT_EQ(ReadFileBytes(root / "stage1.enl"), SampleMapEnl());
+// Without /proc the program finds itself by the name it was started by.
+// chroot takes root: run as another user, the suite fails and says so.
+TEST(ReleaseRoot, ProgramAloneInAnEmptyRootWithoutProcConvertsTheSample) {
+  ASSERT_EQ(geteuid(), 0u) << "a root of its own needs chroot, which takes root: run as root";
+  const TemporaryDirectory root;
+  std::vector<std::string> inRoot;
+  std::set<std::string> expected;
+  ASSERT_NO_FATAL_FAILURE(PlaceInRoot(root, inRoot, expected));
+  std::vector<std::string> command = {Chroot, root.text()};
+  command.insert(command.end(), inRoot.begin(), inRoot.end());
+  ExpectSampleConverts(command, root, expected);
 }
 
 }  // namespace

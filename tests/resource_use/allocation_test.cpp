@@ -8,6 +8,7 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
+#include "conversion/run_outputs.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
@@ -92,6 +93,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AllocationCase{"FullCapacity", FullCapacitySource(), true},
                       AllocationCase{"UnitStageFails", FullCapacitySourceCutInTheLastName(), false}),
     CaseName());
+
+// With outputs of the run noted, a conversion looks them up and allocates
+// nothing: neither one refused for an earlier file's name nor one let through.
+TEST(RunOutputsAllocation, ConversionsAfterANotedFileAllocateNothing) {
+  TemporaryProgramDirectory program;
+  const SectionedSource source = FullCapacitySource();
+  ForgetRunOutputs();
+  for (const char* name : {"noted.dat", "stage1.dat"}) {
+    ASSERT_TRUE(WriteFileBytes(program / name, source.bytes));
+  }
+  const std::string noted = program / "noted.dat";
+  ASSERT_TRUE(ConvertFile(noted.c_str(), ProgramDirectory)) << ConversionError;
+  NoteRunOutputs(noted.c_str());
+  for (const char* name : {"noted.dat", "stage1.dat"}) {
+    SCOPED_TRACE(name);
+    const std::string sourcePath = program / name;
+    Allocations = 0;
+    Counting = true;
+    const bool converted = ConvertFile(sourcePath.c_str(), ProgramDirectory);
+    Counting = false;
+    EXPECT_EQ(converted, std::string(name) == "stage1.dat") << ConversionError;
+    EXPECT_EQ(Allocations, 0);
+  }
+  ForgetRunOutputs();
+}
 
 // The counting itself must see an allocation, or the test above proves nothing.
 // Kept in a volatile place, so the compiler cannot drop the allocation.
