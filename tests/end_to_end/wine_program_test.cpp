@@ -674,7 +674,7 @@ TEST_P(WinePlantedCopy, LeavesTheUsersFileAndFailsTheCopy) {
   program.Type("stage1.dat" + EnterKey);
   ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
   char reason[FailureReasonSize];
-  std::snprintf(reason, sizeof reason, NameTakenFormat,
+  std::snprintf(reason, sizeof reason, NameTakenFormat, "temp.bin",
                 WindowsPath(program.Tree().program).c_str());
   program.ExpectConsole(
       ConsoleText("stage1.dat", FailurePrefix + CopyFailureText("stage1.dat") + "\n" + reason));
