@@ -32,7 +32,6 @@
 namespace {
 
 constexpr unsigned char Escape = 0x1B;
-constexpr unsigned char CarriageReturn = 0x0D;
 constexpr unsigned char LineFeed = 0x0A;
 constexpr unsigned char Delete = 0x7F;
 constexpr unsigned char Backspace = 0x08;
@@ -185,7 +184,7 @@ void DecodeEscaped(KeyDecoder& decoder, unsigned char byte) {
 
 InputRecord KeyForByte(unsigned char byte) {
   if (byte == CarriageReturn || byte == LineFeed) {
-    return KeyDownEvent(static_cast<char>(CarriageReturn), ReturnKey);
+    return KeyDownEvent(CarriageReturn, ReturnKey);
   }
   if (byte == Delete || byte == Backspace) {
     return KeyDownEvent(static_cast<char>(byte), BackspaceKey);
