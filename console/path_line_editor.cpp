@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr char CarriageReturn = 0x0D;
 constexpr char DoubleQuote = 0x22;
 // The longest character of the path text, in bytes.
 constexpr std::size_t LongestCharacter = 4;

@@ -52,6 +52,9 @@ struct InputRecord {
   } Event;
 };
 
+// The character that Enter types, which ends the line whatever its key.
+constexpr char CarriageReturn = 0x0D;
+
 // One press of a key: down, once, with the character it types (0 for none).
 inline InputRecord KeyDownEvent(char character, uint16_t virtualKey) {
   InputRecord event{};

@@ -52,7 +52,7 @@ HANDLE OpenConsoleDevice(const wchar_t* name) {
 // at once, for ever: the console is gone, and the run ends there, as it does
 // when its window closes.
 bool WaitForConsoleEvent(void* context, int timeoutMilliseconds) {
-  if (Keys.count > 0) return true;
+  if (Keys.events.count > 0) return true;
   const DWORD timeout = timeoutMilliseconds == InfiniteWait
                             ? INFINITE
                             : static_cast<DWORD>(timeoutMilliseconds);

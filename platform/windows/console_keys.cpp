@@ -12,16 +12,11 @@ bool IsTrailSurrogate(uint16_t unit) {
   return unit >= 0xDC00 && unit < 0xE000;
 }
 
-void Queue(ConsoleKeys& keys, const InputRecord& event) {
-  keys.events[(keys.first + keys.count) % ConsoleKeyEventCapacity] = event;
-  ++keys.count;
-}
-
 // A character as key-down events, one for each of its bytes.
 void QueueCharacter(ConsoleKeys& keys, uint32_t codePoint, uint16_t virtualKey) {
   char bytes[4];
   const std::size_t size = EncodeCodePoint(codePoint, bytes);
-  for (std::size_t i = 0; i < size; ++i) Queue(keys, KeyDownEvent(bytes[i], virtualKey));
+  for (std::size_t i = 0; i < size; ++i) PushKeyEvent(keys.events, KeyDownEvent(bytes[i], virtualKey));
 }
 
 // A lead surrogate whose trail did not come is a character of its own.
@@ -37,7 +32,7 @@ void TakeConsoleRecord(ConsoleKeys& keys, const INPUT_RECORD& record) {
   InputRecord event{};
   event.EventType = record.EventType;
   if (record.EventType != KEY_EVENT) {
-    Queue(keys, event);
+    PushKeyEvent(keys.events, event);
     return;
   }
   const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
@@ -49,7 +44,7 @@ void TakeConsoleRecord(ConsoleKeys& keys, const INPUT_RECORD& record) {
     event.Event.KeyEvent.bKeyDown = key.bKeyDown;
     event.Event.KeyEvent.wRepeatCount = key.wRepeatCount;
     event.Event.KeyEvent.wVirtualKeyCode = key.wVirtualKeyCode;
-    Queue(keys, event);
+    PushKeyEvent(keys.events, event);
     return;
   }
   // The character on Alt's release came without a key of its own: as Alt it
@@ -66,16 +61,12 @@ void TakeConsoleRecord(ConsoleKeys& keys, const INPUT_RECORD& record) {
     keys.heldLead = unit;
     keys.heldLeadKey = virtualKey;
     // The key went down, but its character waits for the trail.
-    Queue(keys, KeyDownEvent(0, virtualKey));
+    PushKeyEvent(keys.events, KeyDownEvent(0, virtualKey));
     return;
   }
   QueueCharacter(keys, unit, virtualKey);
 }
 
 bool TakeConsoleKeyEvent(ConsoleKeys& keys, InputRecord& event) {
-  if (keys.count == 0) return false;
-  event = keys.events[keys.first];
-  keys.first = (keys.first + 1) % ConsoleKeyEventCapacity;
-  --keys.count;
-  return true;
+  return TakeKeyEvent(keys.events, event);
 }

@@ -14,18 +14,13 @@
 #include <cstdint>
 
 #include "platform/console_io.h"
-
-// The most events one record makes: a lone surrogate held before it (three
-// bytes), then its own character (three bytes at most).
-constexpr std::size_t ConsoleKeyEventCapacity = 8;
+#include "platform/key_event_ring.h"
 
 struct ConsoleKeys {
   // A lead surrogate waiting for its trail, and the key that brought it.
   uint16_t heldLead;
   uint16_t heldLeadKey;
-  InputRecord events[ConsoleKeyEventCapacity];
-  std::size_t first;
-  std::size_t count;
+  KeyEventRing events;
 };
 
 // Makes the events of one record, at least one, behind those still waiting.

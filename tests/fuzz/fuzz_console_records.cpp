@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint16_t unit = TypedUnit(record);
     if (unit != 0) Units[unitCount++] = static_cast<wchar_t>(unit);
     TakeConsoleRecord(Keys, record);
-    Require(Keys.count >= 1 && Keys.count <= ConsoleKeyEventCapacity);
+    Require(Keys.events.count >= 1 && Keys.events.count <= KeyEventRingCapacity);
     InputRecord event{};
     while (TakeConsoleKeyEvent(Keys, event)) {
       Require(event.EventType == record.EventType);

@@ -32,7 +32,6 @@
 namespace {
 
 constexpr unsigned char Escape = 0x1B;
-constexpr unsigned char CarriageReturn = 0x0D;
 constexpr unsigned char LineFeed = 0x0A;
 constexpr unsigned char Delete = 0x7F;
 constexpr unsigned char Backspace = 0x08;
@@ -40,9 +39,7 @@ constexpr char PasteEndMarker[] = "\x1b[201~";
 constexpr std::size_t PasteEndMarkerLength = sizeof PasteEndMarker - 1;
 
 void Push(KeyDecoder& decoder, const InputRecord& event) {
-  const std::size_t slot = (decoder.eventFirst + decoder.eventCount) % DecodedEventCapacity;
-  decoder.events[slot] = event;
-  ++decoder.eventCount;
+  PushKeyEvent(decoder.events, event);
 }
 
 void Deliver(KeyDecoder& decoder, const char* bytes, std::size_t length, bool isName) {
@@ -185,7 +182,7 @@ void DecodeEscaped(KeyDecoder& decoder, unsigned char byte) {
 
 InputRecord KeyForByte(unsigned char byte) {
   if (byte == CarriageReturn || byte == LineFeed) {
-    return KeyDownEvent(static_cast<char>(CarriageReturn), ReturnKey);
+    return KeyDownEvent(CarriageReturn, ReturnKey);
   }
   if (byte == Delete || byte == Backspace) {
     return KeyDownEvent(static_cast<char>(byte), BackspaceKey);
@@ -200,8 +197,7 @@ void ResetKeyDecoder(KeyDecoder& decoder) {
   decoder.pasteLength = 0;
   decoder.endMarkerMatched = 0;
   Deliver(decoder, nullptr, 0, false);
-  decoder.eventFirst = 0;
-  decoder.eventCount = 0;
+  ClearKeyEvents(decoder.events);
 }
 
 void DecodeByte(KeyDecoder& decoder, unsigned char byte) {
@@ -278,7 +274,7 @@ int PendingInputPatience(const KeyDecoder& decoder) {
 }
 
 bool HasDecodedEvent(const KeyDecoder& decoder) {
-  return decoder.deliveryNext < decoder.deliveryLength || decoder.eventCount > 0;
+  return decoder.deliveryNext < decoder.deliveryLength || decoder.events.count > 0;
 }
 
 bool TakeDecodedEvent(KeyDecoder& decoder, InputRecord& event) {
@@ -289,9 +285,5 @@ bool TakeDecodedEvent(KeyDecoder& decoder, InputRecord& event) {
                                    : KeyForByte(static_cast<unsigned char>(byte));
     return true;
   }
-  if (decoder.eventCount == 0) return false;
-  event = decoder.events[decoder.eventFirst];
-  decoder.eventFirst = (decoder.eventFirst + 1) % DecodedEventCapacity;
-  --decoder.eventCount;
-  return true;
+  return TakeKeyEvent(decoder.events, event);
 }

@@ -9,10 +9,10 @@
 #include <cstddef>
 
 #include "platform/console_io.h"
+#include "platform/key_event_ring.h"
 
 // A longer paste is never taken for a path: its printable bytes stream out.
 constexpr std::size_t PasteCapacity = 4096;
-constexpr std::size_t DecodedEventCapacity = 8;
 constexpr std::size_t SequenceParameterCapacity = 8;
 // How long a started sequence or paste waits for its next byte before it is
 // taken as it stands (an Escape key alone, a paste whose end never came).
@@ -42,9 +42,7 @@ struct KeyDecoder {
   std::size_t deliveryLength;
   std::size_t deliveryNext;
   bool deliveryIsName;  // a dropped file's name: DroppedNameKey keys
-  InputRecord events[DecodedEventCapacity];
-  std::size_t eventFirst;
-  std::size_t eventCount;
+  KeyEventRing events;
 };
 
 void ResetKeyDecoder(KeyDecoder& decoder);

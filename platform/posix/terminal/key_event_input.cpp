@@ -143,7 +143,7 @@ bool WaitForKeyEvent(void* context, int timeoutMilliseconds) {
 void ReadKeyEvent(void* context, InputRecord& event) {
   KeyEventInput& input = *static_cast<KeyEventInput*>(context);
   WaitForKeyEvent(context, InfiniteWait);
-  if (!TakeDecodedEvent(input.decoder, event)) event = KeyForByte('\r');
+  if (!TakeDecodedEvent(input.decoder, event)) event = KeyForByte(CarriageReturn);
 }
 
 void DropDecodedEvents(KeyDecoder& decoder) {

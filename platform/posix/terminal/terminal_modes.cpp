@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/posix/fatal_signals.h"
+#include "platform/posix/held_signals.h"
 
 namespace {
 
@@ -41,17 +42,14 @@ TerminalState Terminal{};
 // held off so that none can end the program before it is as it was.
 void WriteSequence(const char* sequence, std::size_t length) {
   if (!Terminal.sendsPasteSwitch) return;
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
+  const sigset_t before = HoldEverySignal();
   const int flags = fcntl(Terminal.descriptor, F_GETFL);
   if (flags >= 0 && fcntl(Terminal.descriptor, F_SETFL, flags | O_NONBLOCK) == 0) {
     const ssize_t ignored = write(Terminal.descriptor, sequence, length);
     static_cast<void>(ignored);
     fcntl(Terminal.descriptor, F_SETFL, flags);
   }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  ReleaseSignals(before);
 }
 
 void ApplyRawModes() {
@@ -157,12 +155,9 @@ bool HoldTerminal(int descriptor, bool takesEscapeSequences) {
 void ReleaseTerminal() {
   if (!Terminal.held) return;
   // No signal may come between the restore and the handlers' going.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
+  const sigset_t before = HoldEverySignal();
   Terminal.held = 0;
   ApplyOwnModes();
   RestoreSignalActions();
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  ReleaseSignals(before);
 }
