@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/posix/fatal_signals.h"
+#include "platform/posix/held_signals.h"
 
 const char PathSeparator = '/';
 // A name is bytes: those of no UTF-8 character are characters of their own.
@@ -204,10 +205,7 @@ int CreateFreshFile(const char* path, int access, mode_t mode, const FileIdentit
                     const char* volatile& made, bool removeStanding = true,
                     CopyLock lock = CopyLock::None) {
   SetFatalSignalDuty(RemoveMadeFilesDuty, RemoveMadeFiles);
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
+  const sigset_t before = HoldEverySignal();
   const int flags = access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int file = open(path, flags, mode);
   if (file < 0 && errno == EEXIST && removeStanding && !NamesFile(path, source, false) &&
@@ -225,7 +223,7 @@ int CreateFreshFile(const char* path, int access, mode_t mode, const FileIdentit
     }
   }
   if (file >= 0) made = path;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  ReleaseSignals(before);
   return file;
 }
 
