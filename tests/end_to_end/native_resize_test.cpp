@@ -13,6 +13,7 @@
 #include "program_directory.h"
 #include "pty_driver.h"
 #include "tests/support/case_name.h"
+#include "tests/support/program_command.h"
 #include "tmux_screen.h"
 
 namespace {
@@ -76,7 +77,10 @@ TEST_P(NativeResize, ThenAnEraseOverARowsEndAndTypingShowThePath) {
   const std::string copy = tree.program + "/trevok2tgr";
   ASSERT_TRUE(CopyExecutable(TREVOK_NATIVE_EXE, copy));
   TmuxPane pane;
-  ASSERT_TRUE(StartInTmuxPane("exec '" + copy + "'", tree.work, c.from, pane));
+  // Behind the emulator, where the build's programs are for another processor.
+  std::string command = "exec";
+  for (const std::string& word : ProgramCommand(copy)) command += " '" + word + "'";
+  ASSERT_TRUE(StartInTmuxPane(command, tree.work, c.from, pane));
   std::string typed;
   for (std::size_t i = 0; i < c.length; ++i) typed += static_cast<char>('a' + i % 26);
   std::string shown;

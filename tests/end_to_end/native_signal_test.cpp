@@ -121,8 +121,12 @@ void EndsLeavingNothing(Moment moment, int signalNumber) {
 // Runs beside each other, each in a terminal of its own.
 constexpr unsigned RunsAtOnce = 6;
 
+// Each moment's signals, found before any of the suite's threads starts:
+// an emulator may not survive a signal sent to itself once threads have run.
+std::vector<int> SignalsAt[3];
+
 void EachSignalAt(Moment moment) {
-  const std::vector<int> signals = EndingSignals(moment);
+  const std::vector<int>& signals = SignalsAt[static_cast<int>(moment)];
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
   for (unsigned i = 0; i < RunsAtOnce; ++i) {
@@ -141,6 +145,9 @@ class NativeEndingSignal : public testing::Test {
   static void SetUpTestSuite() {
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
+    for (const Moment moment : {Moment::Prompt, Moment::Copy, Moment::Rename}) {
+      SignalsAt[static_cast<int>(moment)] = EndingSignals(moment);
+    }
   }
 };
 
