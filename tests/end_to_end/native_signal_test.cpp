@@ -51,7 +51,7 @@ bool EmulatorDelivers(int signalNumber) {
 // SIGSEGV or SIGBUS sent by another process may be taken for its own fault,
 // and strace, which injects the host's signal, names real-time signals by
 // the host's numbers, not the emulated program's.
-std::vector<int> EndingSignals(Moment moment) {
+std::vector<int> EndingSignals() {
   std::vector<int> signals;
   for (int signalNumber = 1; signalNumber <= SIGRTMAX; ++signalNumber) {
     bool ending = true;
@@ -60,10 +60,18 @@ std::vector<int> EndingSignals(Moment moment) {
     if (sigaction(signalNumber, nullptr, &current) != 0) ending = false;
     if (ProgramIsEmulated) {
       if (signalNumber == SIGSEGV || signalNumber == SIGBUS) ending = false;
-      if (moment != Moment::Prompt && signalNumber >= SIGRTMIN) ending = false;
       if (ending && !EmulatorDelivers(signalNumber)) ending = false;
     }
     if (ending) signals.push_back(signalNumber);
+  }
+  return signals;
+}
+
+// Those that strace can inject at a call: under an emulator, no real-time one.
+std::vector<int> InjectedSignals(const std::vector<int>& ending) {
+  std::vector<int> signals;
+  for (const int signalNumber : ending) {
+    if (!ProgramIsEmulated || signalNumber < SIGRTMIN) signals.push_back(signalNumber);
   }
   return signals;
 }
@@ -145,9 +153,12 @@ class NativeEndingSignal : public testing::Test {
   static void SetUpTestSuite() {
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
-    for (const Moment moment : {Moment::Prompt, Moment::Copy, Moment::Rename}) {
-      SignalsAt[static_cast<int>(moment)] = EndingSignals(moment);
-    }
+    // Each signal is sent to this process once: the emulator may not survive
+    // a second.
+    const std::vector<int> ending = EndingSignals();
+    SignalsAt[static_cast<int>(Moment::Prompt)] = ending;
+    SignalsAt[static_cast<int>(Moment::Copy)] = InjectedSignals(ending);
+    SignalsAt[static_cast<int>(Moment::Rename)] = InjectedSignals(ending);
   }
 };
 
