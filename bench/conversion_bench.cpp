@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "conversion/conversion_driver.h"
+#include "conversion/conversion_records.h"
 #include "conversion/entity_translation.h"
 #include "conversion/output_files.h"
 #include "conversion/records.h"
@@ -210,19 +211,14 @@ void Register(const char* outputs, bool newOutputs) {
 // once its copy is read, over the full-capacity source in memory and
 // records laid out as the driver's are. Timed apart from Google Benchmark,
 // so that it is the first figure and adds no case to the ratios.
-uint8_t OwnSourceBytes[LongestSourceSize + 1];
-SourceMap OwnMap;
-UnitList OwnUnits;
-EntityTable OwnTable;
-uint8_t OwnTgrImage[LongestTgrSize];
-uint8_t OwnEnlImage[LongestEnlSize];
+ConversionRecords Own;
 
 bool RunOwnWork() {
-  SourceReader reader{OwnSourceBytes, SourceSize, 0};
+  SourceReader reader{Own.sourceBytes, SourceSize, 0};
   EntityBuildFault fault;
-  return ReadSourceHeader(reader) && ReadSourceMap(reader, OwnMap) &&
-         ReadUnitList(reader, OwnUnits) && LayOutTgr(OwnMap, OwnTgrImage) > 0 &&
-         BuildEntityTable(OwnUnits, OwnTable, fault) && LayOutEnl(OwnTable, OwnEnlImage) > 0;
+  return ReadSourceHeader(reader) && ReadSourceMap(reader, Own.map) &&
+         ReadUnitList(reader, Own.units) && LayOutTgr(Own.map, Own.tgrImage) > 0 &&
+         BuildEntityTable(Own.units, Own.table, fault) && LayOutEnl(Own.table, Own.enlImage) > 0;
 }
 
 // Counts the instructions this process runs in user space; -1 where the
@@ -249,7 +245,7 @@ void ReportOwnWork() {
   constexpr int Repetitions = 50;
   constexpr int RunsEach = 100;
   const SectionedSource source = FullCapacitySource();
-  std::memcpy(OwnSourceBytes, source.bytes.data(), SourceSize);
+  std::memcpy(Own.sourceBytes, source.bytes.data(), SourceSize);
   const int counter = OpenInstructionCounter();
   const int counterError = errno;
   double best = 1e30;
