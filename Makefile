@@ -4,7 +4,7 @@
 .PHONY: run test packages native windows aarch64 test-native test-windows test-aarch64 \
         test-sanitize fuzz bench test-drops release release-check test-release
 
-# `make fuzz` fuzzes for FUZZ_SECONDS in all, shared by the two targets;
+# `make fuzz` fuzzes for FUZZ_SECONDS in all, shared by the targets;
 # `make test` runs them briefly.
 FUZZ_SECONDS ?= 300
 BRIEF_FUZZ_SECONDS = 30

@@ -1,10 +1,14 @@
 // ConvertFile at full capacity against the I/O floor: the same bytes copied,
-// read once, both outputs written with one write each to a new file renamed
-// over the output's name, and the copy removed.
+// read once, both outputs written with one write each to a new file, flushed
+// to the disk and renamed over the output's name, the folder flushed, and
+// the copy removed.
 // Two cases, each against its own floor in the same run: outputs new (removed
 // before each iteration, outside the timing) and outputs replaced. Prints the
-// wall and CPU ratio of each case as its last lines and fails when the new
-// outputs' wall ratio or the replaced outputs' CPU ratio is above 1.3.
+// wall and CPU ratio of each case and, apart, what the flushes cost the floor
+// (the floor without them timed beside it), and fails when either case's CPU
+// ratio is above 1.3: the flushes' wall time is the disk's, not the program's.
+// The folder is made under TMPDIR (/tmp unless set), so that the flushes can
+// be timed on each disk.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -64,7 +68,10 @@ bool ReadWhole(const std::string& path, std::vector<char>& bytes) {
 
 // The source, and the outputs of one conversion as the floor's bytes to write.
 bool Prepare() {
-  char directory[] = "/tmp/trevok-bench-XXXXXX";
+  const char* temporary = getenv("TMPDIR");
+  std::string pattern =
+      std::string(temporary != nullptr ? temporary : "/tmp") + "/trevok-bench-XXXXXX";
+  char* directory = &pattern[0];
   if (mkdtemp(directory) == nullptr) return false;
   ProgramDirectoryText = directory;
   ProgramDirectory = ProgramDirectoryText.c_str();
@@ -80,13 +87,14 @@ bool Prepare() {
          ReadWhole(ProgramDirectoryText + "/stage1.enl", EnlBytes);
 }
 
-// As an output is saved: a new file, made exclusively, written whole, closed
-// and renamed over the output's name.
+// As an output is saved: a new file, made exclusively, written whole,
+// flushed (unless not flushed), closed and renamed over the output's name.
 bool SaveWhole(const std::string& newPath, const std::string& path, const char* bytes,
-               std::size_t size) {
+               std::size_t size, bool flushed) {
   const int file = open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (file < 0) return false;
-  const bool written = write(file, bytes, size) == static_cast<ssize_t>(size);
+  const bool written = write(file, bytes, size) == static_cast<ssize_t>(size) &&
+                       (!flushed || fsync(file) == 0);
   const bool closed = close(file) == 0;
   return written && closed && rename(newPath.c_str(), path.c_str()) == 0;
 }
@@ -116,8 +124,16 @@ void RemoveOutputsUntimed(benchmark::State& state, bool newOutputs) {
 // the best the job can do.
 alignas(4096) char FloorBuffer[LongestSourceSize + 1];
 
+// The folder's names to the disk, as after a conversion's last rename.
+bool FlushFolder() {
+  const int folder = open(ProgramDirectoryText.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool flushed = folder >= 0 && fsync(folder) == 0;
+  if (folder >= 0) close(folder);
+  return flushed;
+}
+
 bool FloorIteration(const std::string& copyPath, const std::string& newPath,
-                    const std::string& tgrPath, const std::string& enlPath) {
+                    const std::string& tgrPath, const std::string& enlPath, bool flushed) {
   const int source = open(SourcePath.c_str(), O_RDONLY | O_CLOEXEC);
   const bool copied = read(source, FloorBuffer, sizeof FloorBuffer) ==
                           static_cast<ssize_t>(SourceSize) &&
@@ -127,8 +143,9 @@ bool FloorIteration(const std::string& copyPath, const std::string& newPath,
   const bool readBack = read(copy, FloorBuffer, sizeof FloorBuffer) ==
                         static_cast<ssize_t>(SourceSize);
   close(copy);
-  const bool saved = SaveWhole(newPath, tgrPath, TgrBytes.data(), TgrBytes.size()) &&
-                     SaveWhole(newPath, enlPath, EnlBytes.data(), EnlBytes.size());
+  const bool saved = SaveWhole(newPath, tgrPath, TgrBytes.data(), TgrBytes.size(), flushed) &&
+                     SaveWhole(newPath, enlPath, EnlBytes.data(), EnlBytes.size(), flushed) &&
+                     (!flushed || FlushFolder());
   unlink(copyPath.c_str());
   return copied && readBack && saved;
 }
@@ -140,14 +157,14 @@ void BenchmarkConvertFile(benchmark::State& state, bool newOutputs) {
   }
 }
 
-void BenchmarkIoFloor(benchmark::State& state, bool newOutputs) {
+void BenchmarkIoFloor(benchmark::State& state, bool newOutputs, bool flushed) {
   const std::string copyPath = ProgramDirectoryText + "/temp.bin";
   const std::string newPath = ProgramDirectoryText + "/floor.new";
   const std::string tgrPath = ProgramDirectoryText + "/floor.tgr";
   const std::string enlPath = ProgramDirectoryText + "/floor.enl";
   for (auto _ : state) {
     RemoveOutputsUntimed(state, newOutputs);
-    if (!FloorIteration(copyPath, newPath, tgrPath, enlPath)) {
+    if (!FloorIteration(copyPath, newPath, tgrPath, enlPath, flushed)) {
       state.SkipWithError("floor I/O failed");
     }
   }
@@ -179,7 +196,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   bool HasCase(const std::string& outputs) const {
-    return fastest_.count(ConvertName(outputs)) && fastest_.count(FloorName(outputs));
+    return fastest_.count(ConvertName(outputs)) && fastest_.count(FloorName(outputs)) &&
+           fastest_.count(UnflushedName(outputs));
   }
   // ConvertFile's time over the floor's.
   Times Ratio(const std::string& outputs) const {
@@ -188,8 +206,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return {convert.wall / floor.wall, convert.cpu / floor.cpu};
   }
 
+  // What the flushes cost the floor, in elapsed time.
+  double FlushCost(const std::string& outputs) const {
+    return fastest_.at(FloorName(outputs)).wall - fastest_.at(UnflushedName(outputs)).wall;
+  }
+
   static std::string ConvertName(const std::string& outputs) { return "ConvertFile/" + outputs; }
   static std::string FloorName(const std::string& outputs) { return "IoFloor/" + outputs; }
+  static std::string UnflushedName(const std::string& outputs) {
+    return "IoFloorUnflushed/" + outputs;
+  }
 
  private:
   std::map<std::string, Times> fastest_;
@@ -201,7 +227,11 @@ void Register(const char* outputs, bool newOutputs) {
       ->Unit(benchmark::kMicrosecond)
       ->Repetitions(10);
   benchmark::RegisterBenchmark(RatioReporter::FloorName(outputs).c_str(), BenchmarkIoFloor,
-                               newOutputs)
+                               newOutputs, true)
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(10);
+  benchmark::RegisterBenchmark(RatioReporter::UnflushedName(outputs).c_str(), BenchmarkIoFloor,
+                               newOutputs, false)
       ->Unit(benchmark::kMicrosecond)
       ->Repetitions(10);
 }
@@ -311,8 +341,10 @@ int main(int argc, char** argv) {
   }
   const Times fresh = reporter.Ratio(NewOutputs);
   const Times replaced = reporter.Ratio(ReplacedOutputs);
-  std::printf("allowed at most %.1f: new-outputs wall, replaced-outputs cpu\n", AllowedRatio);
+  std::printf("flushes %s wall %.0f us\n", NewOutputs, reporter.FlushCost(NewOutputs));
+  std::printf("flushes %s wall %.0f us\n", ReplacedOutputs, reporter.FlushCost(ReplacedOutputs));
+  std::printf("allowed at most %.1f: cpu\n", AllowedRatio);
   std::printf("ratio %s wall %.2f cpu %.2f\n", NewOutputs, fresh.wall, fresh.cpu);
   std::printf("ratio %s wall %.2f cpu %.2f\n", ReplacedOutputs, replaced.wall, replaced.cpu);
-  return fresh.wall <= AllowedRatio && replaced.cpu <= AllowedRatio ? 0 : 1;
+  return fresh.cpu <= AllowedRatio && replaced.cpu <= AllowedRatio ? 0 : 1;
 }

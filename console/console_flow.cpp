@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/command_line.h"
 #include "console/path_line_editor.h"
 #include "console/text_cells.h"
 #include "conversion/conversion_driver.h"
@@ -19,30 +20,12 @@ constexpr char Banner[] = "*** Trevok-2-Tgr ***\n";
 // The echo of the path begins behind its last row.
 constexpr char Prompt[] = "Type or drag & drop a file path, then press Enter:\n\n>";
 constexpr char FinalWaitText[] = "\n\nPress any key to exit...\n";
-// After a success: the base name twice, then the program directory.
+// After a success: the base name twice, then the folder saved into.
 constexpr char SavedFormat[] = "Saved %s.tgr and %s.enl in %s\n";
-
-// No line is wider than a console of 80 columns, which would wrap it.
-constexpr char HelpText[] =
-    "Usage: trevok2tgr [FILE]...\n"
-    "Converts each Trevok map package FILE, in the order given, into a TGR tile\n"
-    "map and an ENL entity list of the same name in the folder that holds the\n"
-    "program, replacing files of those names there.\n"
-    "\n"
-    "Several maps at once: name them all, as in\n"
-    "  trevok2tgr stage1.dat \"My Maps/stage 2.dat\"\n"
-    "or select them and drop them together onto the program's icon.\n"
-    "With no FILE it asks for one, typed or dropped onto its window.\n"
-    "\n"
-    "  --help     show this help and exit (also /? on Windows)\n"
-    "  --version  show the version and exit\n"
-    "  --         take every word after it as a FILE, even one that begins with -\n"
-    "\n"
-    "Exit status: 0 when every FILE converted, 1 otherwise,\n"
-    "2 for a wrong command line.\n";
-constexpr char VersionText[] = "Trevok-2-Tgr " TREVOK_VERSION_TEXT "\n";
-constexpr char UnknownOptionFormat[] = "trevok2tgr: unknown option '%s'; see trevok2tgr --help\n";
-constexpr int WrongCommandLineStatus = 2;
+// A check's line for each file: the path, then what was read or why it failed.
+constexpr char CheckPassedFormat[] = "%s: OK, %d by %d tiles, %d units\n";
+constexpr char CheckFailedFormat[] = "%s: %s\n";
+constexpr char AnswerNotWrittenText[] = "trevok2tgr: the answer could not be written\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -51,12 +34,16 @@ using Clock = std::chrono::steady_clock;
 // anything typed while the conversion ran.
 constexpr std::chrono::milliseconds KeysDroppedAfterOutcome{500};
 
-// Reads and drops every event that comes before the deadline.
+// Reads and drops every event that comes before the deadline, also those of
+// a key or paste that came before it and that are ready only after it.
 void DropEventsUntil(const InputSource& input, Clock::time_point deadline) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return;
-    if (!input.waitForEvent(input.context, static_cast<int>(left.count()))) continue;
+    const int wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    if (!input.waitForEvent(input.context, wait)) {
+      if (wait == 0) return;
+      continue;
+    }
     InputRecord dropped{};
     input.readEvent(input.context, dropped);
   }
@@ -95,74 +82,25 @@ bool SettleProgramDirectory() {
   return true;
 }
 
-// A format filled with texts of any length.
-std::string Formatted(const char* format, const char* first, const char* second = "",
-                      const char* third = "") {
-  const int length = std::snprintf(nullptr, 0, format, first, second, third);
+// A format filled with texts of any length and numbers.
+template <typename... Values>
+std::string Formatted(const char* format, Values... values) {
+  const int length = std::snprintf(nullptr, 0, format, values...);
   if (length < 0) return "";
   std::vector<char> text(static_cast<std::size_t>(length) + 1);
-  std::snprintf(text.data(), text.size(), format, first, second, third);
+  std::snprintf(text.data(), text.size(), format, values...);
   return text.data();
 }
 
-// Whether a word of the command line is a file, an option, or the "--" that
-// ends the options, after which every word is a file.
-enum class Word { File, OptionsEnd, Help, Version, Unknown };
-
-Word KindOfWord(const char* word, bool optionsEnded) {
-  if (optionsEnded) return Word::File;
-  if (std::strcmp(word, "--") == 0) return Word::OptionsEnd;
-  if (std::strcmp(word, "--help") == 0) return Word::Help;
-  if (SystemHelpOption != nullptr && std::strcmp(word, SystemHelpOption) == 0) return Word::Help;
-  if (std::strcmp(word, "--version") == 0) return Word::Version;
-  // "-" alone is a name like any other.
-  if (word[0] == '-' && word[1] != '\0') return Word::Unknown;
-  return Word::File;
-}
-
-// What the command line asks for: an answer in place of any conversion, or
-// the files to convert (none: the prompt asks for one).
-struct CommandLine {
-  std::string answer;
-  int status;  // the run's when it is answered
-  int files;
-};
-
-// A wrong option anywhere is answered before help or the version is.
-CommandLine ReadCommandLine(int count, const char* const* words) {
-  CommandLine command{"", 0, 0};
-  bool optionsEnded = false;
-  for (int at = 0; at < count; ++at) {
-    switch (KindOfWord(words[at], optionsEnded)) {
-      case Word::File:
-        ++command.files;
-        break;
-      case Word::OptionsEnd:
-        optionsEnded = true;
-        break;
-      case Word::Help:
-        if (command.answer.empty()) command.answer = HelpText;
-        break;
-      case Word::Version:
-        if (command.answer.empty()) command.answer = VersionText;
-        break;
-      case Word::Unknown:
-        command.answer = Formatted(UnknownOptionFormat, EchoText(words[at]).c_str());
-        command.status = WrongCommandLineStatus;
-        return command;
-    }
-  }
-  return command;
-}
-
-// Converts the file at path and shows its outcome; true when it converted.
-bool ConvertAndShow(const char* path) {
-  if (ConvertFile(path, ProgramDirectory)) {
+// Converts the file at path into outputDirectory and shows its outcome;
+// true when it converted.
+bool ConvertAndShow(const char* path, const char* outputDirectory) {
+  if (ConvertFile(path, outputDirectory)) {
     WriteConsoleText("\nFile converted successfully!\n");
-    // Where the outputs went: beside the program, not where the user stands.
+    // Where the outputs went: not where the user stands.
     const std::string name = EchoText(BaseName);
     WriteConsoleText(Formatted(SavedFormat, name.c_str(), name.c_str(),
-                               EchoText(ProgramDirectory).c_str())
+                               EchoText(outputDirectory).c_str())
                          .c_str());
     return true;
   }
@@ -177,53 +115,101 @@ bool ConvertAndShow(const char* path) {
 
 // Each file in the order given, shown as if typed at the prompt; the run's
 // status is 0 only when every one converted.
-void ConvertGivenFiles(int count, const char* const* words) {
-  bool optionsEnded = false;
+void ConvertGivenFiles(const std::vector<const char*>& files, const char* outputDirectory) {
   bool allConverted = true;
   bool first = true;
-  for (int at = 0; at < count; ++at) {
-    const Word kind = KindOfWord(words[at], optionsEnded);
-    if (kind == Word::OptionsEnd) optionsEnded = true;
-    if (kind != Word::File) continue;
+  for (const char* path : files) {
     if (!first) WriteConsoleText("\n>");
     first = false;
     // Shown as a typed path's echo is; converted by its real name.
-    WriteConsoleText(EchoText(words[at]).c_str());
-    if (!ConvertAndShow(words[at])) allConverted = false;
+    WriteConsoleText(EchoText(path).c_str());
+    if (!ConvertAndShow(path, outputDirectory)) allConverted = false;
   }
   ProgramExitStatus = allConverted ? 0 : 1;
 }
 
+// Where a check's lines go: true when the text was written whole.
+using LineWriter = bool (*)(const char* text);
+
+bool WriteToConsole(const char* text) {
+  WriteConsoleText(text);
+  return true;
+}
+
+bool WriteToStandardOutput(const char* text) {
+  return WriteAnswerText(text, false);
+}
+
+// Checks each file in the order given, a line for each and the failure's
+// own line after it; 0 when every one passed, 1 otherwise. A line that
+// cannot be written ends the run there, with 1.
+int CheckGivenFiles(const std::vector<const char*>& files, LineWriter write) {
+  int status = 0;
+  for (const char* path : files) {
+    SourceSummary summary{};
+    const std::string shown = EchoText(path);
+    std::string lines;
+    if (CheckFile(path, summary)) {
+      lines = Formatted(CheckPassedFormat, shown.c_str(), summary.width, summary.height,
+                        summary.units);
+    } else {
+      status = 1;
+      lines = Formatted(CheckFailedFormat, shown.c_str(), EchoText(ConversionError).c_str());
+      if (FailureReason[0] != '\0') lines += EchoText(FailureReason) + "\n";
+    }
+    if (!write(lines.c_str())) {
+      WriteAnswerFailure(AnswerNotWrittenText);
+      return 1;
+    }
+  }
+  return status;
+}
+
+// An answer on the standard streams: its status, or 1 when it could not be written.
+int AnswerOnStandardStreams(const CommandLine& command) {
+  if (WriteAnswerText(command.answer.c_str(), command.status != 0)) return command.status;
+  WriteAnswerFailure(AnswerNotWrittenText);
+  return 1;
+}
+
 }  // namespace
 
-void RunConsole() {
-  const std::string path = ReadPathLine(GetConsoleInput(), GetConsoleOutput(),
-                                        TextCells(std::strrchr(Prompt, '\n') + 1));
-  ConvertAndShow(path.c_str());
+void RunConsole(const char* outputDirectory) {
+  // A line cut at its capacity is refused as too long, never taken for a shorter path.
+  static_assert(PathLineCapacity > static_cast<std::size_t>(PathBufferSize),
+                "the path line holds more than a path takes");
+  const std::string path =
+      ReadPathLine(GetConsoleInput(), GetConsoleOutput(), std::strrchr(Prompt, '\n') + 1);
+  ConvertAndShow(path.c_str(), outputDirectory);
 }
 
 int RunProgram(int count, const char* const* words) {
   if (!RegisterProgramWindowClass()) return ProgramExitStatus;
   const CommandLine command = ReadCommandLine(count, words);
-  const bool answered = !command.answer.empty();
-  if (answered) {
-    ProgramExitStatus = command.status;
-    if (WriteCommandLineAnswer(command.answer.c_str(), command.status != 0)) {
-      return ProgramExitStatus;
-    }
+  if (command.kind != RunKind::Convert && AnswersGoToStandardStreams()) {
+    ProgramExitStatus = command.kind == RunKind::Answer
+                            ? AnswerOnStandardStreams(command)
+                            : CheckGivenFiles(command.files, WriteToStandardOutput);
+    return ProgramExitStatus;
   }
+  if (command.kind == RunKind::Answer) ProgramExitStatus = command.status;
   if (!SettleProgramDirectory()) {
     ShowStartupFailure("Failure setting program path", "Error");
     return ProgramExitStatus;
   }
+  // The program's own folder is passed as itself: the engine knows it so.
+  const char* outputDirectory =
+      command.outputDirectory.empty() ? ProgramDirectory : command.outputDirectory.c_str();
   const bool outputReopened = OpenConsole();
   if (!HasConsole()) {
     // Nothing could be shown or waited for there. The files given are
-    // converted all the same, and only the status tells; without them, or
-    // for an answer, there is nothing to do.
-    if (command.files > 0 && !answered) {
-      ConvertGivenFiles(count, words);
-    } else if (!answered) {
+    // converted or checked all the same, and only the status tells;
+    // without them, or for an answer, there is nothing to do.
+    if (command.kind == RunKind::Check) {
+      ProgramExitStatus = CheckGivenFiles(command.files, WriteToConsole);
+    } else if (command.kind == RunKind::Convert && !command.files.empty()) {
+      ConvertGivenFiles(command.files, outputDirectory);
+    } else if (command.kind == RunKind::Convert) {
       ShowStartupFailure("Failure opening the console", "Error");
     }
     CloseConsole(outputReopened);
@@ -231,15 +217,17 @@ int RunProgram(int count, const char* const* words) {
   }
   ConversionWaitNotice = ShowWaitNotice;
   SetConsoleTitleText("Trevok_2_Tgr");
-  if (answered) {
+  if (command.kind == RunKind::Answer) {
     WriteConsoleText(command.answer.c_str());
+  } else if (command.kind == RunKind::Check) {
+    ProgramExitStatus = CheckGivenFiles(command.files, WriteToConsole);
   } else {
     WriteConsoleText(Banner);
     WriteConsoleText(Prompt);
-    if (command.files > 0) {
-      ConvertGivenFiles(count, words);
+    if (!command.files.empty()) {
+      ConvertGivenFiles(command.files, outputDirectory);
     } else {
-      RunConsole();
+      RunConsole(outputDirectory);
     }
   }
   WriteConsoleText(FinalWaitText);

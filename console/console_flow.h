@@ -2,10 +2,12 @@
 // path typed, the outcome of each, a key to exit.
 #pragma once
 
-// Reads the path at the prompt, converts that file and shows the outcome.
-void RunConsole();
+// Reads the path at the prompt, converts that file into outputDirectory and
+// shows the outcome.
+void RunConsole(const char* outputDirectory);
 // The whole run from start-up to teardown, given the words of the command
 // line after the program's name. Its exit status: 0 when every file given
-// converted, 1 when one did not and for a run without files, 2 for a wrong
-// command line; 0 for help and the version.
+// converted or passed the check, 1 when one did not, for a run without files
+// and for an answer that could not be written, 2 for a wrong command line;
+// 0 for help and the version.
 int RunProgram(int count, const char* const* words);

@@ -13,76 +13,226 @@ constexpr char CarriageReturn = 0x0D;
 constexpr char DoubleQuote = 0x22;
 // The longest character of the path text, in bytes.
 constexpr std::size_t LongestCharacter = 4;
+constexpr char NewRow[] = "\r\n";
 
-InputRecord NextEvent(const InputSource& input) {
-  while (!input.waitForEvent(input.context, PathLineWaitMilliseconds)) {
-  }
-  InputRecord event{};
-  input.readEvent(input.context, event);
-  return event;
+bool IsLeadSurrogate(uint32_t codePoint) {
+  return codePoint >= 0xD800 && codePoint < 0xDC00;
+}
+
+bool IsTrailSurrogate(uint32_t codePoint) {
+  return codePoint >= 0xDC00 && codePoint < 0xE000;
 }
 
 // Where a grapheme cluster of the path begins, in the text and on the console.
 struct ClusterStart {
   std::size_t offset;
   CellPlace place;
+  // Its first character takes no cells: the console draws it into the cell
+  // before, which an erase must draw again.
+  bool leansBack;
+  // Its cells are the terminal's choice (an emoji with a skin tone or others
+  // joined to it): what follows on its row may stand elsewhere than reckoned.
+  bool unsure;
 };
 
 // The line as it stands: its text, where each of its clusters begins, and
 // where the console's cursor is.
 struct PathLine {
   const TextOutput* output;
+  const char* promptRow;
+  int promptCells;
   // The console tells where its cursor stands; otherwise places are reckoned
   // from the cells written.
   bool toldPlaces;
+  CellPlace promptPlace;
   CellPlace cursor;
+  // The width the line was drawn at, the width last read, and whether the
+  // size changed since the line was drawn.
+  int columns;
+  int seenColumns;
+  bool drawAgain;
   std::string path;
+  // A character did not fit: nothing is taken until an erase.
+  bool full;
   std::vector<ClusterStart> clusters;
   // All that decides how the next character joins the last cluster.
   ClusterState state;
   // The bytes of a character not yet complete.
   char pending[LongestCharacter];
   std::size_t pendingLength;
+  // Written but not yet sent to the console.
+  std::string echo;
 };
 
-void StartPathLine(PathLine& line, const TextOutput& output, int promptCells) {
+void Write(PathLine& line, const char* text, std::size_t length) {
+  line.echo.append(text, length);
+}
+
+void Write(PathLine& line, const std::string& text) {
+  Write(line, text.data(), text.size());
+}
+
+void Flush(PathLine& line) {
+  if (line.echo.empty()) return;
+  line.output->write(line.output->context, line.echo.data(), line.echo.size());
+  line.echo.clear();
+}
+
+CellPlace Here(PathLine& line) {
+  if (line.toldPlaces) {
+    Flush(line);
+    line.output->cursor(line.output->context, line.cursor);
+  }
+  return line.cursor;
+}
+
+void StartPathLine(PathLine& line, const TextOutput& output, const char* promptRow) {
   line.output = &output;
+  line.promptRow = promptRow;
+  line.promptCells = TextCells(promptRow);
   line.toldPlaces = output.cursor(output.context, line.cursor);
-  if (!line.toldPlaces) line.cursor = CellPlace{0, promptCells};
+  if (!line.toldPlaces) line.cursor = CellPlace{0, line.promptCells};
+  line.promptPlace = CellPlace{line.cursor.row, line.cursor.column - line.promptCells};
+  // A resize before the line began is in the width read here.
+  if (output.resized != nullptr) output.resized(output.context);
+  line.columns = output.columns(output.context);
+  line.seenColumns = line.columns;
+  line.drawAgain = false;
+  line.full = false;
   line.state = ClusterState{};
   line.pendingLength = 0;
 }
 
-void Write(const PathLine& line, const std::string& text) {
-  line.output->write(line.output->context, text.data(), text.size());
+// The prompt's last row, from promptPlace, which the cursor stands at.
+void DrawPrompt(PathLine& line) {
+  Write(line, line.promptRow, std::strlen(line.promptRow));
+  line.cursor = CellPlace{line.promptPlace.row, line.promptPlace.column + line.promptCells};
+  Here(line);
 }
 
-CellPlace Here(PathLine& line) {
-  if (line.toldPlaces) line.output->cursor(line.output->context, line.cursor);
-  return line.cursor;
+// One character of the path at offset, placed where the console puts it.
+void EchoCharacter(PathLine& line, uint32_t codePoint, const char* bytes, std::size_t size,
+                   std::size_t offset) {
+  const ClusterStep step = TakeClusterCharacter(line.state, codePoint);
+  const int cells = EchoCells(codePoint, step.joinsPictograph);
+  // A character that no longer fits in the row goes to the next, as
+  // terminals place it.
+  if (!line.toldPlaces && line.columns > 0 && cells > 0 &&
+      line.cursor.column + cells > line.columns) {
+    line.cursor = CellPlace{line.cursor.row + 1, 0};
+  }
+  if (step.startsCluster) {
+    line.clusters.push_back(ClusterStart{offset, Here(line), cells == 0, false});
+  } else if (step.joinsPictograph) {
+    line.clusters.back().unsure = true;
+  }
+  if (ShownAsReplacement(codePoint)) {
+    Write(line, ReplacementCharacter, std::strlen(ReplacementCharacter));
+  } else {
+    Write(line, bytes, size);
+  }
+  line.cursor.column += cells;
+}
+
+// The path from offset on, drawn from where the cursor stands.
+void EchoFrom(PathLine& line, std::size_t offset) {
+  while (offset < line.path.size()) {
+    uint32_t codePoint = StrayByte;
+    const char* bytes = line.path.data() + offset;
+    const std::size_t size = NextPathCharacter(bytes, line.path.size() - offset, codePoint);
+    EchoCharacter(line, codePoint, bytes, size, offset);
+    offset += size;
+  }
+}
+
+// True once after any change of the console's size: a width other than the
+// last read, or a resize the console tells of.
+bool SizeChanged(PathLine& line) {
+  const bool told = line.output->resized != nullptr && line.output->resized(line.output->context);
+  const int columns = line.output->columns(line.output->context);
+  const bool changed = told || columns != line.seenColumns;
+  line.seenColumns = columns;
+  return changed;
+}
+
+// The line again, on a new row at the console's new width: wherever the
+// console left the cursor and whatever it made of the rows drawn before
+// (moved them, cut them or left them be), a new row is below them all.
+void DrawAgain(PathLine& line) {
+  line.drawAgain = false;
+  line.columns = line.seenColumns;
+  Write(line, NewRow, std::strlen(NewRow));
+  line.cursor = CellPlace{line.cursor.row + 1, 0};
+  line.promptPlace = Here(line);
+  DrawPrompt(line);
+  line.clusters.clear();
+  line.state = ClusterState{};
+  EchoFrom(line, 0);
+}
+
+// Before an edit, and before the line ends: the line is drawn again first
+// after any change of size, so that what follows is placed at the new width.
+void FollowTheSize(PathLine& line) {
+  if (SizeChanged(line)) line.drawAgain = true;
+  if (line.drawAgain) DrawAgain(line);
+}
+
+// A wait with nothing to read: a size still changing is left to settle,
+// then the line is drawn again once.
+void FollowTheSizeWhenIdle(PathLine& line) {
+  if (SizeChanged(line)) {
+    line.drawAgain = true;
+  } else if (line.drawAgain) {
+    DrawAgain(line);
+    Flush(line);
+  }
+}
+
+InputRecord NextEvent(const InputSource& input, PathLine& line) {
+  while (!input.waitForEvent(input.context, PathLineWaitMilliseconds)) {
+    FollowTheSizeWhenIdle(line);
+  }
+  InputRecord event{};
+  input.readEvent(input.context, event);
+  return event;
+}
+
+// True when the character, put after the path, would not stand as a
+// character of its own: a stray byte at the path's end would take it into a
+// character, or a lead surrogate there would pair with it. The path would
+// then hold a character that the echo never showed.
+bool JoinsThePathsEnd(const std::string& path, const char* bytes, std::size_t size,
+                      uint32_t codePoint) {
+  // Only a character that begins in the last bytes could reach past the end.
+  const std::size_t kept = path.size() < LongestCharacter ? path.size() : LongestCharacter - 1;
+  char tail[2 * LongestCharacter];
+  std::memcpy(tail, path.data() + path.size() - kept, kept);
+  std::memcpy(tail + kept, bytes, size);
+  for (std::size_t at = 0; at < kept; ++at) {
+    uint32_t before = StrayByte;
+    const std::size_t taken = NextPathCharacter(tail + at, kept + size - at, before);
+    if (taken > kept - at) return true;
+    if (taken == kept - at && IsLeadSurrogate(before) && IsTrailSurrogate(codePoint)) return true;
+  }
+  return false;
 }
 
 // The first size pending bytes, as one character of the path or, for
 // StrayByte, a byte of none.
 void TakeCharacter(PathLine& line, uint32_t codePoint, std::size_t size) {
-  const std::string bytes(line.pending, size);
+  char bytes[LongestCharacter];
+  std::memcpy(bytes, line.pending, size);
   line.pendingLength -= size;
   std::memmove(line.pending, line.pending + size, line.pendingLength);
   if (codePoint != StrayByte && IsControlCharacter(codePoint)) return;
-  const ClusterStep step = TakeClusterCharacter(line.state, codePoint);
-  const int cells = EchoCells(codePoint, step.joinsPictograph);
-  if (!line.toldPlaces) {
-    const int columns = line.output->columns(line.output->context);
-    // A character that no longer fits in the row goes to the next, as
-    // terminals place it.
-    if (columns > 0 && cells > 0 && line.cursor.column + cells > columns) {
-      line.cursor = CellPlace{line.cursor.row + 1, 0};
-    }
+  if (line.full || line.path.size() + size > PathLineCapacity) {
+    line.full = true;
+    return;
   }
-  if (step.startsCluster) line.clusters.push_back(ClusterStart{line.path.size(), Here(line)});
-  line.path += bytes;
-  Write(line, ShownAsReplacement(codePoint) ? std::string(ReplacementCharacter) : bytes);
-  line.cursor.column += cells;
+  if (JoinsThePathsEnd(line.path, bytes, size, codePoint)) return;
+  FollowTheSize(line);
+  EchoCharacter(line, codePoint, bytes, size, line.path.size());
+  line.path.append(bytes, size);
 }
 
 // One byte of a character as the console input gives it.
@@ -117,47 +267,119 @@ void RescanLastCluster(PathLine& line) {
   }
 }
 
+// Blanks the cells from `from` to the cursor and leaves the cursor at `from`:
+// by backspaces within a row, or by the console's own erase, which finds the
+// cell by its column, wherever the terminal put the cursor.
+void EraseBack(PathLine& line, CellPlace from, bool byColumn) {
+  const CellPlace here = Here(line);
+  const int cells = here.column - from.column;
+  if (!byColumn && here.row == from.row && (line.columns == 0 || here.column < line.columns)) {
+    // Within a row, as far as a backspace reaches: "\b \b" for each cell.
+    if (cells > 0) {
+      std::string erase(cells, '\b');
+      erase.append(cells, ' ');
+      erase.append(cells, '\b');
+      Write(line, erase);
+    }
+  } else {
+    Flush(line);
+    line.output->erase(line.output->context, from, here);
+  }
+  line.cursor = from;
+}
+
+// The line from `from` on is blanked and drawn again from the record: the
+// prompt's last row too when from is promptPlace, else the path from offset,
+// the clusters before kept.
+void DrawAgainFrom(PathLine& line, CellPlace from, std::size_t offset, std::size_t kept,
+                   bool byColumn) {
+  EraseBack(line, from, byColumn);
+  if (offset == 0 && from.row == line.promptPlace.row &&
+      from.column == line.promptPlace.column) {
+    DrawPrompt(line);
+  }
+  line.clusters.resize(kept);
+  RescanLastCluster(line);
+  EchoFrom(line, offset);
+}
+
+// A cluster drawn into the cell before it goes with the cells it leant on:
+// they are blanked back to the last cluster that stands in cells of its own,
+// or to the prompt, and drawn again.
+void EraseLeaningCluster(PathLine& line) {
+  std::size_t kept = line.clusters.size();
+  while (kept > 0 && line.clusters[kept - 1].leansBack) --kept;
+  if (kept == 0) {
+    DrawAgainFrom(line, line.promptPlace, 0, 0, false);
+  } else {
+    const ClusterStart& from = line.clusters[kept - 1];
+    DrawAgainFrom(line, from.place, from.offset, kept - 1, false);
+  }
+}
+
+// On a row that holds a cluster of the terminal's own width, the row is
+// drawn again from its start, found by its column: the terminal places
+// what it draws, so the row ends right whatever width it gave that cluster.
+bool EraseInUnsureRow(PathLine& line, const ClusterStart& last) {
+  bool unsure = last.unsure;
+  std::size_t first = line.clusters.size();
+  while (first > 0 && line.clusters[first - 1].place.row == last.place.row) {
+    unsure = unsure || line.clusters[first - 1].unsure;
+    --first;
+  }
+  if (!unsure) return false;
+  if (line.promptPlace.row == last.place.row) {
+    DrawAgainFrom(line, line.promptPlace, 0, 0, true);
+  } else if (first < line.clusters.size()) {
+    const ClusterStart& from = line.clusters[first];
+    DrawAgainFrom(line, from.place, from.offset, first, true);
+  } else {
+    DrawAgainFrom(line, last.place, last.offset, first, true);
+  }
+  return true;
+}
+
 void EraseLastCluster(PathLine& line) {
   if (line.clusters.empty()) return;
+  FollowTheSize(line);
+  line.full = false;
   const ClusterStart last = line.clusters.back();
   line.clusters.pop_back();
   line.path.resize(last.offset);
-  const CellPlace here = Here(line);
-  const int cells = here.column - last.place.column;
-  const int columns = line.output->columns(line.output->context);
-  if (here.row == last.place.row && (columns == 0 || here.column < columns)) {
-    // Within a row, as far as a backspace reaches: "\b \b" for each cell.
-    std::string erase(cells, '\b');
-    erase.append(cells, ' ');
-    erase.append(cells, '\b');
-    if (cells > 0) Write(line, erase);
-  } else {
-    line.output->erase(line.output->context, last.place, here);
+  if (last.leansBack) {
+    EraseLeaningCluster(line);
+  } else if (line.toldPlaces || !EraseInUnsureRow(line, last)) {
+    EraseBack(line, last.place, false);
+    RescanLastCluster(line);
   }
-  line.cursor = last.place;
-  RescanLastCluster(line);
 }
 
 }  // namespace
 
 // The order of the tests decides the edges: Enter is judged by its character
 // whatever its key, modifiers and Backspace by their key whatever their character.
-std::string ReadPathLine(const InputSource& input, const TextOutput& output, int promptCells) {
+std::string ReadPathLine(const InputSource& input, const TextOutput& output, const char* promptRow) {
   PathLine line;
-  StartPathLine(line, output, promptCells);
+  StartPathLine(line, output, promptRow);
   for (;;) {
-    const InputRecord event = NextEvent(input);
+    Flush(line);
+    const InputRecord event = NextEvent(input, line);
+    // Drawn again once the size has settled.
+    if (event.EventType == WindowBufferSizeEventType && SizeChanged(line)) line.drawAgain = true;
     if (event.EventType != KeyEventType) continue;
     const KeyEventRecord& key = event.Event.KeyEvent;
     if (key.bKeyDown == 0) continue;
     const char c = key.uChar.AsciiChar;
     if (c == CarriageReturn) {
       FinishCharacter(line);
+      FollowTheSize(line);
+      Flush(line);
       return std::move(line.path);
     }
     const uint16_t code = key.wVirtualKeyCode;
     if (code == ShiftKey || code == ControlKey || code == AltKey) continue;
-    if (c == DoubleQuote) {
+    // A dropped name's quotes are its own; typed ones only wrap a path.
+    if (c == DoubleQuote && code != DroppedNameKey) {
       FinishCharacter(line);
       continue;
     }

@@ -115,7 +115,7 @@ ClusterStep TakeClusterCharacter(ClusterState& state, uint32_t codePoint) {
     joins = next == B::RegionalIndicator && last == B::RegionalIndicator &&
             state.oddRegionalIndicators;
   }
-  const ClusterStep step{!joins, joins && pictographic && state.pictographicJoined};
+  const ClusterStep step{!joins, joins && state.pictographic};
 
   if (pictographic) {
     state.pictographic = true;

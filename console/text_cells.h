@@ -20,9 +20,10 @@ constexpr char ReplacementCharacter[] = "\xEF\xBF\xBD";
 // reordered.
 bool ShownAsReplacement(uint32_t codePoint);
 
-// The cells the echo of one character takes; joinsPictograph is true for an
-// emoji joined to the one before by a zero width joiner, which terminals
-// draw in the cells of that one.
+// The cells the echo of one character takes; joinsPictograph is true for a
+// character joined to a cluster that an emoji began (a skin tone, a zero
+// width joiner and the emoji it joins), which terminals draw in the two
+// cells of that emoji.
 int EchoCells(uint32_t codePoint, bool joinsPictograph);
 
 // The cells that a text without line breaks takes on a terminal, each
@@ -49,7 +50,7 @@ struct ClusterState {
 
 struct ClusterStep {
   bool startsCluster;
-  bool joinsPictograph;
+  bool joinsPictograph;  // as EchoCells takes it
 };
 
 // Takes the next character (a code point, a lone surrogate or StrayByte);

@@ -76,6 +76,8 @@ const char* ReasonFormat(CopyFailure failure) {
       return DirectoryNotWritableFormat;
     case CopyFailure::NameTaken:
       return NameTakenFormat;
+    case CopyFailure::NotLocked:
+      return NotLockedFormat;
     case CopyFailure::Other:
       break;
   }
@@ -120,7 +122,7 @@ void CutBaseName(const char (&fullPath)[PathBufferSize], char (&baseName)[PathBu
 
 // Formats the output's path into path and saves the image there, through
 // the new file at newPath.
-bool SaveImage(const WorkingCopy& copy, const char* newPath, char (&path)[PathBufferSize],
+bool SaveImage(const WorkingCopy& copy, char* newPath, char (&path)[PathBufferSize],
                const char* directory, const char* baseName, const char* extension,
                const uint8_t* image, std::size_t size) {
   return FormatPath(path, directory, baseName, extension) &&
@@ -275,7 +277,7 @@ void SayBuildFault(const EntityBuildFault& fault, std::size_t unitSection) {
 // Where a conversion saves, through its working copy; none for a check.
 struct SaveTarget {
   const WorkingCopy& copy;
-  const char* newOutputPath;
+  char* newOutputPath;
   const char* outputDirectory;
 };
 
@@ -299,8 +301,10 @@ const char* RunStages(std::size_t size, const SaveTarget* target) {
     return EntityTableFailureText;
   }
   if (target != nullptr &&
-      !SaveImage(target->copy, target->newOutputPath, OutputPath, target->outputDirectory,
-                 BaseName, EnlExtension, EnlImage, LayOutEnl(Table, EnlImage))) {
+      (!SaveImage(target->copy, target->newOutputPath, OutputPath, target->outputDirectory,
+                  BaseName, EnlExtension, EnlImage, LayOutEnl(Table, EnlImage)) ||
+       !FlushOutputFolder(target->copy))) {
+    // Until the folder is on the disk, a power cut may take the new names.
     return EnlSaveFailureText;
   }
   return nullptr;

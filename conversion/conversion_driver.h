@@ -31,6 +31,7 @@ constexpr char NotRegularFileReason[] = "That is not a regular file.";
 constexpr char NotReadableReason[] = "The file cannot be read (permission denied).";
 constexpr char DirectoryNotWritableFormat[] = "The program's folder cannot be written: %s";
 constexpr char NameTakenFormat[] = "Another entry named temp.bin is in the way in %s.";
+constexpr char NotLockedFormat[] = "The folder cannot be locked: %s";
 constexpr char NotCopiedReason[] = "The file could not be copied.";
 // Room for the longest: the directory's, with a program directory as long
 // as a path can be.

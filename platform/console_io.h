@@ -29,6 +29,9 @@ enum VirtualKey : uint16_t {
   LetterAKey = 0x41,
   QuoteKey = 0xDE,
   PacketKey = 0xE7,  // a character that came without a key of its own
+  // Unassigned by Windows: a byte of a dropped file's name, as a terminal's
+  // drop was decoded into it. Its double quotes are the name's own.
+  DroppedNameKey = 0x0E,
 };
 
 // A key's character comes as the bytes of the path text (platform/path_text.h),
@@ -94,12 +97,17 @@ void CloseConsole(bool closeOutput);
 // the program shows goes through here.
 void WriteConsoleText(const char* text, std::size_t length);
 void WriteConsoleText(const char* text);
-// Answers a command line that asks for no conversion (help, the version, a
-// wrong option) where this system's console programs answer: true when the
-// text went to standard output, or for an error to standard error, and the
-// run ends there (POSIX); false where the program has no standard streams (a
-// windowed Windows program), and the answer goes to its own console.
-bool WriteCommandLineAnswer(const char* text, bool isError);
+// Where a command line that asks for no conversion (the help, the version,
+// a wrong command line, a check) is answered: true for the standard streams,
+// as this system's console programs answer, with no console and no wait
+// (POSIX; Windows when its standard output is a file or a pipe); false for
+// the program's own console, as a windowed Windows program has no others.
+bool AnswersGoToStandardStreams();
+// Writes an answer there whole, a wrong command line's where this system
+// says errors; false when it could not be written.
+bool WriteAnswerText(const char* text, bool isError);
+// Says on standard error, where it can take it, that an answer could not be written.
+void WriteAnswerFailure(const char* text);
 
 // A cell of the console: its row, counted from any row that stays put, and
 // its column, from 0 at the left.
@@ -122,6 +130,10 @@ struct TextOutput {
   // Blanks the cells from `from` up to `to`, where the cursor stands, over the
   // ends of rows, and leaves the cursor at `from`.
   void (*erase)(void* context, CellPlace from, CellPlace to);
+  // True once after each change of the console's size, which a width read
+  // alone may miss (narrowed and widened again between two reads); null
+  // where nothing tells of one.
+  bool (*resized)(void* context);
 };
 
 TextOutput GetConsoleOutput();

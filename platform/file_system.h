@@ -36,6 +36,7 @@ enum class CopyFailure {
   NotReadable,     // permission denied
   CopyNotMade,     // the working copy cannot be made in the directory
   NameTaken,       // an entry at the working copy's name that this run may not replace
+  NotLocked,       // no lock keeps another conversion in the directory away
   Other,
 };
 
@@ -44,9 +45,10 @@ enum class CopyFailure {
 // makes its copy under one name there, so they take turns.
 struct WorkingCopy {
   std::intptr_t handle;
-  // POSIX: the directory, locked, or -1 where it cannot be locked and the
-  // conversion goes on as if alone. Windows: unused, the copy itself being
-  // the lock, open without sharing.
+  // POSIX: the directory, locked, or -1 where it cannot be opened or
+  // locked; the copy is locked too, and where the directory is not, that
+  // lock alone keeps conversions apart. Windows: unused, the copy itself
+  // being the lock, open without sharing.
   std::intptr_t lock;
   FileIdentity source;  // of the file copied, taken through the handle it was read by
   CopyFailure failure;  // set when MakeWorkingCopy fails
@@ -81,16 +83,28 @@ bool ReadSourceFile(const char* path, uint8_t* bytes, std::size_t capacity, std:
 // The name of the new file that each output is written to before it takes
 // the output's name: the program's own, unique to the running process, and
 // no longer than the working copy's "temp.bin", so that its path fits
-// wherever that one's does.
+// wherever that one's does. Where an entry that this run may not remove
+// holds it, a later attempt gives another name of the same length.
 constexpr std::size_t NewOutputNameSize = 9;
-void NameNewOutput(char (&name)[NewOutputNameSize]);
+constexpr unsigned NewOutputNameAttempts = 16;
+// Above any process number that the systems give, so that a later
+// attempt's name is never another running process's first.
+constexpr unsigned NewOutputNameStep = 0x10000000;
+void NameNewOutput(char (&name)[NewOutputNameSize], unsigned attempt = 0);
 
 // Saves size bytes as the whole content of the file at path: writes them to
-// a new file at newPath (created exclusively, never through a link), closes
-// it and renames it over path, so that path holds either what it held or
-// all of them. False, with the new file removed and path as it was, when a
-// write, the close or the rename fails, when what stands at path (followed
-// if it is a link) is the copy's source, or when it is a file that its user
-// may not write; a link, FIFO or device there is replaced, never opened.
-bool SaveOutput(const WorkingCopy& copy, const char* newPath, const char* path,
-                const uint8_t* bytes, std::size_t size);
+// a new file at newPath (created exclusively, never through a link), flushes
+// it to the disk, closes it and renames it over path, so that path holds
+// either what it held or all of them, also after a power cut. False, with
+// the new file removed and path as it was, when a write, the flush, the
+// close or the rename fails, when what stands at path (followed if it is a
+// link) is the copy's source, or when it is a file that its user may not
+// write; a link, FIFO or device there is replaced, never opened. When the
+// new file's name is taken, the name at newPath's end is replaced by
+// another of the same length (NameNewOutput) and that one is tried.
+bool SaveOutput(const WorkingCopy& copy, char* newPath, const char* path, const uint8_t* bytes,
+                std::size_t size);
+// Flushes the names of the outputs saved in the copy's directory to the
+// disk, where renames are not written through as they are made. Once after
+// the last save of a conversion; false when it fails.
+bool FlushOutputFolder(const WorkingCopy& copy);

@@ -1,9 +1,11 @@
 #include "platform/console_io.h"
 
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,15 +20,16 @@ int ProgramExitStatus = 1;
 namespace {
 
 // Unbuffered, so that every write shows at once; a stream that takes no
-// more output loses the rest.
-void WriteAll(int stream, const char* text, std::size_t length) {
+// more output loses the rest, and false says so.
+bool WriteAll(int stream, const char* text, std::size_t length) {
   while (length > 0) {
     const ssize_t written = write(stream, text, length);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written <= 0) return false;
     text += written;
     length -= static_cast<std::size_t>(written);
   }
+  return true;
 }
 
 KeyEventInput ConsoleInput;
@@ -73,6 +76,31 @@ bool OutputCursor(void*, CellPlace&) {
   return false;
 }
 
+// Counted by the handler of SIGWINCH, which the terminal sends on each
+// change of its size; read against the count last seen.
+volatile std::sig_atomic_t WindowResizes = 0;
+std::sig_atomic_t WindowResizesSeen = 0;
+
+void OnWindowResize(int) {
+  WindowResizes = WindowResizes + 1;
+}
+
+// Restarted calls, so that a resize interrupts no read or write of a run.
+void FollowWindowResizes() {
+  struct sigaction action {};
+  action.sa_handler = OnWindowResize;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+bool OutputResized(void*) {
+  const std::sig_atomic_t resizes = WindowResizes;
+  const bool resized = resizes != WindowResizesSeen;
+  WindowResizesSeen = resizes;
+  return resized;
+}
+
 // Up to the row, to the column, and everything from there on blanked; a
 // terminal that takes no escape sequences gets backspaces, which reach as
 // far as the row's start.
@@ -100,6 +128,7 @@ bool OpenConsole() {
   const bool takesEscapeSequences = TerminalTakesEscapeSequences();
   OutputTakesEscapeSequences = isatty(STDOUT_FILENO) && takesEscapeSequences;
   CatchFatalSignals();
+  if (isatty(STDOUT_FILENO)) FollowWindowResizes();
   HoldTerminal(STDIN_FILENO, takesEscapeSequences);
   return false;
 }
@@ -144,11 +173,19 @@ void WriteConsoleText(const char* text) {
   WriteConsoleText(text, std::strlen(text));
 }
 
-bool WriteCommandLineAnswer(const char* text, bool isError) {
-  WriteAll(isError ? STDERR_FILENO : STDOUT_FILENO, text, std::strlen(text));
+bool AnswersGoToStandardStreams() {
   return true;
 }
 
+bool WriteAnswerText(const char* text, bool isError) {
+  return WriteAll(isError ? STDERR_FILENO : STDOUT_FILENO, text, std::strlen(text));
+}
+
+void WriteAnswerFailure(const char* text) {
+  WriteAll(STDERR_FILENO, text, std::strlen(text));
+}
+
 TextOutput GetConsoleOutput() {
-  return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput};
+  return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput,
+                    OutputResized};
 }

@@ -4,9 +4,30 @@
 
 namespace {
 
-constexpr int FatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
-                                SIGBUS,  SIGFPE,  SIGSEGV, SIGPIPE, SIGALRM, SIGTERM,
-                                SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS};
+// The signals whose default action is not to end the process: to stop it, to
+// go on with it, or to ignore the signal. Every other signal that can be
+// caught ends it.
+constexpr int SparedSignals[] = {
+    SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGCHLD, SIGURG, SIGWINCH,
+#ifdef SIGINFO
+    SIGINFO,
+#endif
+};
+
+bool IsSpared(int signalNumber) {
+  for (const int spared : SparedSignals) {
+    if (spared == signalNumber) return true;
+  }
+  return false;
+}
+
+int LastSignal() {
+#ifdef SIGRTMAX
+  return SIGRTMAX;
+#else
+  return NSIG - 1;
+#endif
+}
 
 // Read by the handler, which only calls them.
 void (*volatile Duties[FatalSignalDutyCount])() = {};
@@ -23,8 +44,12 @@ void OnFatalSignal(int signalNumber) {
 
 }  // namespace
 
+// Walked by number, real-time signals included; sigaction refuses those that
+// cannot be caught (SIGKILL) and those the C library keeps for itself.
 void CatchFatalSignals() {
-  for (const int signalNumber : FatalSignals) {
+  const int last = LastSignal();
+  for (int signalNumber = 1; signalNumber <= last; ++signalNumber) {
+    if (IsSpared(signalNumber)) continue;
     struct sigaction before {};
     if (sigaction(signalNumber, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
     struct sigaction action {};

@@ -1,8 +1,8 @@
-// The signals whose default action ends the process. Once caught, each runs
-// the duties set at that moment (what must be put right before the process
-// goes: the terminal's modes, the files a conversion has made) and the
-// process then dies of it by its default action. A signal the program was
-// started to ignore stays ignored.
+// Every catchable signal whose default action ends the process, real-time
+// signals included. Once caught, each runs the duties set at that moment
+// (what must be put right before the process goes: the terminal's modes, the
+// files a conversion has made) and the process then dies of it by its default
+// action. A signal the program was started to ignore stays ignored.
 #pragma once
 
 enum FatalSignalDuty {

@@ -169,12 +169,40 @@ void RemoveMadeFiles() {
   if (output != nullptr) unlink(output);
 }
 
+// The file's own lock, waited for; false when the system has none for it.
+bool LockFile(int file, int how) {
+  int locked;
+  do {
+    locked = flock(file, how);
+  } while (locked != 0 && errno == EINTR);
+  return locked == 0;
+}
+
+bool StillNamed(int file, const char* path) {
+  struct stat made;
+  struct stat standing;
+  return fstat(file, &made) == 0 && lstat(path, &standing) == 0 &&
+         IsSameFile(IdentityOf(made), IdentityOf(standing));
+}
+
+// How a working copy that this run has just made is locked.
+enum class CopyLock {
+  None,      // not at all: the file is no working copy
+  IfItCan,   // the folder itself is locked: a copy without a lock of its own goes on
+  Required,  // the copy's own lock is the only one
+};
+
 // A new file at path, noted in made. Whatever stands there (a link, a FIFO,
-// someone else's file) is removed first, so nothing planted there is ever
-// written; but not the source itself, which must survive: a link to it is
-// only a name.
+// someone else's file) is removed first when removeStanding, so nothing
+// planted there is ever written; but not the source itself, which must
+// survive: a link to it is only a name. A working copy is locked (lock) as
+// it is made, before any signal can come: the lock of a copy that another
+// run found unlocked and removed in the moment between is no lock, and the
+// file then fails with EAGAIN; one that cannot be locked where it must be
+// fails with ENOLCK.
 int CreateFreshFile(const char* path, int access, mode_t mode, const FileIdentity& source,
-                    const char* volatile& made) {
+                    const char* volatile& made, bool removeStanding = true,
+                    CopyLock lock = CopyLock::None) {
   SetFatalSignalDuty(RemoveMadeFilesDuty, RemoveMadeFiles);
   sigset_t all;
   sigset_t before;
@@ -182,13 +210,67 @@ int CreateFreshFile(const char* path, int access, mode_t mode, const FileIdentit
   sigprocmask(SIG_BLOCK, &all, &before);
   const int flags = access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int file = open(path, flags, mode);
-  if (file < 0 && errno == EEXIST && !NamesFile(path, source, false) &&
+  if (file < 0 && errno == EEXIST && removeStanding && !NamesFile(path, source, false) &&
       (unlink(path) == 0 || errno == ENOENT)) {
     file = open(path, flags, mode);
+  }
+  if (file >= 0 && lock != CopyLock::None) {
+    const bool locked = LockFile(file, LOCK_EX);
+    const bool named = StillNamed(file, path);
+    if (!named || (!locked && lock == CopyLock::Required)) {
+      if (named) unlink(path);
+      close(file);
+      file = -1;
+      errno = named ? ENOLCK : EAGAIN;
+    }
   }
   if (file >= 0) made = path;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return file;
+}
+
+// Makes the working copy at path once no other run holds the name, as
+// CreateFreshFile makes a file, and locked. Another run's copy, which it
+// holds locked from its making to its removal, is waited for, saying so once
+// unless noticed; an entry that no run holds is removed, its lock held
+// meanwhile so that no run can take the name between. The lock is all that
+// keeps runs apart where the folder cannot be locked (folderLocked false): an
+// entry that cannot be looked at then fails the copy as NotLocked.
+int MakeLockedCopy(const char* path, const FileIdentity& source, bool folderLocked,
+                   WaitNotice notice, bool& noticed, CopyFailure& failure) {
+  const CopyLock lock = folderLocked ? CopyLock::IfItCan : CopyLock::Required;
+  for (;;) {
+    const int file = CreateFreshFile(path, O_RDWR, S_IRUSR | S_IWUSR, source, MadeWorkingCopy,
+                                     false, lock);
+    if (file >= 0) return file;
+    if (errno == EAGAIN) continue;
+    failure = errno == ENOLCK ? CopyFailure::NotLocked : CopyFailure::CopyNotMade;
+    if (errno != EEXIST || NamesFile(path, source, false)) return -1;
+    const int standing = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int openError = errno;
+    struct stat status;
+    const bool regular = standing >= 0 && fstat(standing, &status) == 0 && S_ISREG(status.st_mode);
+    const bool free = regular && flock(standing, LOCK_EX | LOCK_NB) == 0;
+    if (regular && !free && errno == EWOULDBLOCK) {
+      if (!noticed && notice != nullptr) notice();
+      noticed = true;
+      LockFile(standing, LOCK_EX);
+      close(standing);
+      continue;
+    }
+    // Another user's file, or one whose lock cannot be had: whether a run
+    // holds it cannot be told.
+    const bool unknown = (standing < 0 && openError == EACCES) || (regular && !free);
+    if (unknown && !folderLocked) {
+      if (standing >= 0) close(standing);
+      failure = CopyFailure::NotLocked;
+      return -1;
+    }
+    const bool moved = regular && !StillNamed(standing, path);
+    const bool removed = moved || unlink(path) == 0 || errno == ENOENT;
+    if (standing >= 0) close(standing);
+    if (!removed) return -1;
+  }
 }
 
 // Removes a file noted in made, and its note.
@@ -199,11 +281,12 @@ void RemoveMadeFile(const char* path, const char* volatile& made) {
 
 // Waits for the directory's lock, saying so once when it is not free at
 // once; -1 without it, where the directory cannot be opened or locked.
-int LockDirectory(const char* directory, WaitNotice notice) {
+int LockDirectory(const char* directory, WaitNotice notice, bool& noticed) {
   const int lock = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (lock < 0) return -1;
   if (flock(lock, LOCK_EX | LOCK_NB) == 0) return lock;
-  if (errno == EWOULDBLOCK && notice != nullptr) notice();
+  noticed = errno == EWOULDBLOCK;
+  if (noticed && notice != nullptr) notice();
   int locked;
   do {
     locked = flock(lock, LOCK_EX);
@@ -270,18 +353,20 @@ bool MakeWorkingCopy(const char* from, const char* directory, const char* to,
   const int source = OpenRegularFile(from, sourceStatus, copy.failure);
   if (source < 0) return false;
   copy.source = IdentityOf(sourceStatus);
-  copy.lock = LockDirectory(directory, notice);
+  bool noticed = false;
+  copy.lock = LockDirectory(directory, notice, noticed);
   // Owner-only: it holds a copy of a file that may be private. The umask can
   // only narrow that, and the copy is written and read through the descriptor,
   // which its mode does not stop.
+  CopyFailure refused = CopyFailure::CopyNotMade;
   const int destination =
-      CreateFreshFile(to, O_RDWR, S_IRUSR | S_IWUSR, copy.source, MadeWorkingCopy);
+      MakeLockedCopy(to, copy.source, copy.lock >= 0, notice, noticed, refused);
   // The source at the copy's own name is no fault of the directory.
   const bool directoryRefused = destination < 0 && !NamesFile(to, copy.source, false);
   const bool copied = destination >= 0 && CopyContent(source, destination, maxBytes);
   close(source);
   if (!copied) {
-    copy.failure = directoryRefused ? CopyFailure::CopyNotMade : CopyFailure::Other;
+    copy.failure = directoryRefused ? refused : CopyFailure::Other;
     // A partial copy is no copy.
     if (destination >= 0) {
       close(destination);
@@ -336,23 +421,36 @@ bool ReadSourceFile(const char* path, uint8_t* bytes, std::size_t capacity, std:
 
 // A file's mode does not stop its deletion here, and by path a change of
 // mode could reach whatever has been planted there since: it is only deleted.
+// Its name goes before its lock, which a run waiting for it takes next.
 void RemoveWorkingCopy(WorkingCopy& copy, const char* path) {
-  close(static_cast<int>(copy.handle));
   RemoveMadeFile(path, MadeWorkingCopy);
+  close(static_cast<int>(copy.handle));
   UnlockDirectory(copy);
 }
 
-void NameNewOutput(char (&name)[NewOutputNameSize]) {
-  std::snprintf(name, sizeof name, "%08x", static_cast<unsigned>(getpid()));
+void NameNewOutput(char (&name)[NewOutputNameSize], unsigned attempt) {
+  std::snprintf(name, sizeof name, "%08x",
+                static_cast<unsigned>(getpid()) + attempt * NewOutputNameStep);
 }
 
-// Mode 0666 less the umask, as a file that the user makes. No sync to disk:
-// a power cut just after the save may leave the earlier output.
-bool SaveOutput(const WorkingCopy& copy, const char* newPath, const char* path,
-                const uint8_t* bytes, std::size_t size) {
-  const int file = CreateFreshFile(newPath, O_WRONLY, 0666, copy.source, MadeNewOutput);
+// Mode 0666 less the umask, as a file that the user makes. On the disk
+// before it takes the output's name, so that a power cut leaves there the
+// earlier output or the whole new one, never an empty or cut file.
+bool SaveOutput(const WorkingCopy& copy, char* newPath, const char* path, const uint8_t* bytes,
+                std::size_t size) {
+  // The first name, the process's own, may hold what a run of the same
+  // number left and is cleared; a name past it, which another run may own,
+  // is only tried.
+  int file = CreateFreshFile(newPath, O_WRONLY, 0666, copy.source, MadeNewOutput);
+  for (unsigned attempt = 1; file < 0 && attempt < NewOutputNameAttempts; ++attempt) {
+    char name[NewOutputNameSize];
+    NameNewOutput(name, attempt);
+    std::memcpy(newPath + std::strlen(newPath) - (NewOutputNameSize - 1), name,
+                NewOutputNameSize - 1);
+    file = CreateFreshFile(newPath, O_WRONLY, 0666, copy.source, MadeNewOutput, false);
+  }
   if (file < 0) return false;
-  const bool written = WriteAll(file, bytes, size);
+  const bool written = WriteAll(file, bytes, size) && fsync(file) == 0;
   const bool closed = close(file) == 0;
   if (written && closed && MayReplace(path, copy.source) && rename(newPath, path) == 0) {
     MadeNewOutput = nullptr;
@@ -360,4 +458,12 @@ bool SaveOutput(const WorkingCopy& copy, const char* newPath, const char* path,
   }
   RemoveMadeFile(newPath, MadeNewOutput);
   return false;
+}
+
+// The directory's lock is the directory open for reading, which fsync takes.
+// Where it could not be opened, the whole file system holding the working
+// copy is flushed instead: the one way to a folder that cannot be read.
+bool FlushOutputFolder(const WorkingCopy& copy) {
+  if (copy.lock >= 0) return fsync(static_cast<int>(copy.lock)) == 0;
+  return syncfs(static_cast<int>(copy.handle)) == 0;
 }

@@ -155,6 +155,12 @@ InputSource GetConsoleInput() {
     }
     if (OpenedConsoleInput != nullptr) input = OpenedConsoleInput;
   }
+  // So that a change of the console's size comes as an event, on which the
+  // line editor draws its line again at the new width.
+  DWORD mode = 0;
+  if (GetConsoleMode(input, &mode) != 0 && (mode & ENABLE_WINDOW_INPUT) == 0) {
+    SetConsoleMode(input, mode | ENABLE_WINDOW_INPUT);
+  }
   return InputSource{input, WaitForConsoleEvent, ReadConsoleEvent};
 }
 
@@ -201,10 +207,48 @@ void WriteConsoleText(const char* text) {
 }
 
 TextOutput GetConsoleOutput() {
-  return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput};
+  // A change of the console's width comes as an input event of its own.
+  return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput, nullptr};
 }
 
-// A windowed program has no standard streams of its own to answer on.
-bool WriteCommandLineAnswer(const char*, bool) {
-  return false;
+namespace {
+
+// A file or a pipe that the program was started with, as a script's
+// redirection gives it; a console's handle, the null device and no handle
+// at all are none.
+bool IsFileOrPipe(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(handle);
+  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
+bool WriteWhole(HANDLE handle, const char* text) {
+  std::size_t length = std::strlen(text);
+  while (length > 0) {
+    DWORD written = 0;
+    if (!WriteFile(handle, text, static_cast<DWORD>(length), &written, nullptr) || written == 0) {
+      return false;
+    }
+    text += written;
+    length -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A windowed program has standard streams only when its starter gave it
+// some: then scripts read its answers there, as UTF-8.
+bool AnswersGoToStandardStreams() {
+  return IsFileOrPipe(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+// Every answer goes where the script looks for it, a wrong command line's too.
+bool WriteAnswerText(const char* text, bool) {
+  return WriteWhole(GetStdHandle(STD_OUTPUT_HANDLE), text);
+}
+
+void WriteAnswerFailure(const char* text) {
+  const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  if (errors != nullptr && errors != INVALID_HANDLE_VALUE) WriteWhole(errors, text);
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/windows/wide_text.h"
@@ -94,26 +95,51 @@ HANDLE OpenSource(const wchar_t* path, CopyFailure& failure) {
   return file;
 }
 
-// The working copy is the directory's lock: made or opened with no sharing,
-// so that a second conversion finds it in use by any spelling of its path
+// Another run's working copy, open without sharing, refuses an open for
+// reading with a sharing violation. Opened so, it is never written, and a
+// link there is opened itself, not followed, where the system can tell.
+bool HeldByAnotherRun(const wchar_t* path) {
+  const HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// The working copy is the directory's lock: made new with no sharing, so
+// that a second conversion finds it in use by any spelling of its path
 // (another case, a short name, a mapped drive, a share), from any session or
 // machine; and deleted when it closes, however the process ends. While it
-// is in use the conversion waits, saying so once. The source itself at that
-// name, which its own open handle keeps from opening so, is never waited for.
-HANDLE OpenWorkingCopy(const wchar_t* path, const FileIdentity& source, WaitNotice notice) {
+// is in use the conversion waits, saying so once. Any other entry at its
+// name (a link, a hard link to a user's file, a copy a crash left) is never
+// opened for writing or deleted: the copy fails with failure NameTaken. The
+// source itself at that name keeps the copy from being made as any entry does.
+HANDLE OpenWorkingCopy(const wchar_t* path, WaitNotice notice, CopyFailure& failure) {
   bool noticed = false;
   for (;;) {
     const HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                    CREATE_ALWAYS,
+                                    CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     const DWORD error = GetLastError();
     // A working copy whose last handle has just closed is refused until it is gone.
-    const bool inUse = error == ERROR_SHARING_VIOLATION ||
-                       (error == ERROR_ACCESS_DENIED &&
-                        GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
-                        GetLastError() == ERROR_ACCESS_DENIED);
-    if (!inUse || NamesFile(path, source)) return INVALID_HANDLE_VALUE;
+    const bool closing = error == ERROR_ACCESS_DENIED &&
+                         GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
+                         GetLastError() == ERROR_ACCESS_DENIED;
+    const bool standing = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                          (error == ERROR_ACCESS_DENIED && !closing);
+    if (standing && !HeldByAnotherRun(path)) {
+      failure = CopyFailure::NameTaken;
+      return INVALID_HANDLE_VALUE;
+    }
+    if (!standing && !closing) {
+      failure = CopyFailure::CopyNotMade;
+      return INVALID_HANDLE_VALUE;
+    }
     if (!noticed && notice != nullptr) notice();
     noticed = true;
     Sleep(RetryMilliseconds);
@@ -209,15 +235,13 @@ bool MakeWorkingCopy(const char* from, const char*, const char* to, std::size_t 
   const HANDLE source = OpenSource(sourcePath.text, copy.failure);
   if (source == INVALID_HANDLE_VALUE) return false;
   HANDLE file = INVALID_HANDLE_VALUE;
+  CopyFailure refused = CopyFailure::Other;
   const bool identified = IdentityOf(source, copy.source);
-  if (identified) file = OpenWorkingCopy(copyPath.text, copy.source, notice);
-  // The source at the copy's own name is no fault of the directory.
-  const bool directoryRefused =
-      identified && file == INVALID_HANDLE_VALUE && !NamesFile(copyPath.text, copy.source);
+  if (identified) file = OpenWorkingCopy(copyPath.text, notice, refused);
   const bool copied = file != INVALID_HANDLE_VALUE && CopyContent(source, file, maxBytes);
   CloseHandle(source);
   if (!copied) {
-    copy.failure = directoryRefused ? CopyFailure::CopyNotMade : CopyFailure::Other;
+    copy.failure = file == INVALID_HANDLE_VALUE ? refused : CopyFailure::Other;
     // A partial copy is no copy; closing it deletes it.
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     return false;
@@ -254,33 +278,106 @@ void RemoveWorkingCopy(WorkingCopy& copy, const char*) {
   CloseHandle(reinterpret_cast<HANDLE>(copy.handle));
 }
 
-void NameNewOutput(char (&name)[NewOutputNameSize]) {
-  std::snprintf(name, sizeof name, "%08lx", static_cast<unsigned long>(GetCurrentProcessId()));
+void NameNewOutput(char (&name)[NewOutputNameSize], unsigned attempt) {
+  std::snprintf(name, sizeof name, "%08lx",
+                static_cast<unsigned long>(GetCurrentProcessId() + attempt * NewOutputNameStep));
 }
 
-// No sync to disk: a power cut just after the save may leave the earlier output.
-bool SaveOutput(const WorkingCopy& copy, const char* newPath, const char* path,
-                const uint8_t* bytes, std::size_t size) {
+namespace {
+
+#ifdef TREVOK_END_AFTER_SAVE_STEP
+// For the tests alone: the process ends, as TerminateProcess ends it, after
+// the step of its saves that TREVOK_END_AFTER_STEP counts to.
+void SaveStepDone() {
+  static int steps = 0;
+  char text[16] = "";
+  GetEnvironmentVariableA("TREVOK_END_AFTER_STEP", text, sizeof text);
+  if (++steps == std::atoi(text)) TerminateProcess(GetCurrentProcess(), 9);
+}
+#else
+void SaveStepDone() {}
+#endif
+
+// The new file at newPath, made new: an entry already there (a file that
+// a crash left, another run's) is never opened, another name is tried.
+HANDLE CreateNewOutput(char* newPath, WidePath& newWide) {
+  for (unsigned attempt = 0; attempt < NewOutputNameAttempts; ++attempt) {
+    if (attempt > 0) {
+      char name[NewOutputNameSize];
+      NameNewOutput(name, attempt);
+      std::memcpy(newPath + std::strlen(newPath) - (NewOutputNameSize - 1), name,
+                  NewOutputNameSize - 1);
+    }
+    if (!WidenPath(newPath, newWide)) return INVALID_HANDLE_VALUE;
+    const HANDLE file = CreateFileW(newWide.text, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Renamed over path through its own handle: nothing can come between the
+// withdrawal of its deletion and its new name but this one call.
+bool RenameOver(HANDLE file, const WidePath& path) {
+  static union {
+    FILE_RENAME_INFO info;
+    uint8_t bytes[sizeof(FILE_RENAME_INFO) + sizeof path.text];
+  } rename;
+  const std::size_t length = wcslen(path.text);
+  rename.info.ReplaceIfExists = TRUE;
+  rename.info.RootDirectory = nullptr;
+  rename.info.FileNameLength = static_cast<DWORD>(length * sizeof(wchar_t));
+  std::memcpy(rename.info.FileName, path.text, (length + 1) * sizeof(wchar_t));
+  return SetFileInformationByHandle(file, FileRenameInfo, &rename.info,
+                                    sizeof rename.info + length * sizeof(wchar_t)) != 0;
+}
+
+}  // namespace
+
+// Deleted on close until the moment it takes the output's name, and on the
+// disk before: however the process ends, the output's name holds the
+// earlier output or the whole new one, and a power cut leaves no less. The
+// flush after the rename writes the new name through, as
+// MOVEFILE_WRITE_THROUGH does for a move by path.
+bool SaveOutput(const WorkingCopy& copy, char* newPath, const char* path, const uint8_t* bytes,
+                std::size_t size) {
   WidePath& newWide = FirstPath;
   WidePath& wide = SecondPath;
-  if (!WidenPath(newPath, newWide) || !WidenPath(path, wide)) return false;
-  const HANDLE file = CreateFileW(newWide.text, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!WidenPath(path, wide)) return false;
+  const HANDLE file = CreateNewOutput(newPath, newWide);
   if (file == INVALID_HANDLE_VALUE) return false;
+  SaveStepDone();
   if (!MarkForDeletion(file, true)) {
     CloseHandle(file);
     DeleteFileW(newWide.text);
     return false;
   }
-  if (!WriteAll(file, bytes, size) || !MayReplace(wide.text, copy.source) ||
-      !MarkForDeletion(file, false)) {
+  SaveStepDone();
+  const bool written = WriteAll(file, bytes, size);
+  if (written) SaveStepDone();
+  const bool flushed = written && FlushFileBuffers(file) != 0;
+  if (flushed) SaveStepDone();
+  const bool saved = flushed && MayReplace(wide.text, copy.source) && MarkForDeletion(file, false);
+  if (!saved) {
     CloseHandle(file);
     return false;
   }
-  if (CloseHandle(file) != 0 &&
-      MoveFileExW(newWide.text, wide.text, MOVEFILE_REPLACE_EXISTING) != 0) {
-    return true;
+  SaveStepDone();
+  if (RenameOver(file, wide)) {
+    SaveStepDone();
+    const bool renameFlushed = FlushFileBuffers(file) != 0;
+    SaveStepDone();
+    CloseHandle(file);
+    SaveStepDone();
+    return renameFlushed;
   }
-  DeleteFileW(newWide.text);
+  // Not renamed: it goes as it would have gone had it stayed marked.
+  MarkForDeletion(file, true);
+  CloseHandle(file);
   return false;
+}
+
+// Every rename is written through as it is made.
+bool FlushOutputFolder(const WorkingCopy&) {
+  return true;
 }

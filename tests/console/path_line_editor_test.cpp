@@ -10,10 +10,12 @@
 
 namespace {
 
-// One step of a script: an event, or a wait that reports nothing.
+// One step of a script: an event, or a wait that reports nothing, during
+// which the screen may take another width.
 struct ScriptStep {
   bool waitFails;
   InputRecord event;
+  int resizeTo = 0;
 };
 
 ScriptStep KeyDown(char c, uint16_t keyCode = LetterAKey, uint16_t repeatCount = 1) {
@@ -31,6 +33,7 @@ ScriptStep KeyUp(char c, uint16_t keyCode = LetterAKey) {
 ScriptStep Enter() { return KeyDown('\r', ReturnKey); }
 ScriptStep Backspace() { return KeyDown('\b', BackspaceKey); }
 ScriptStep FailedWait() { return ScriptStep{true, InputRecord{}}; }
+ScriptStep ResizeTo(int columns) { return ScriptStep{true, InputRecord{}, columns}; }
 
 // A non-key event whose remaining bytes look like a printable key going down,
 // so that an editor reading the key fields of every event would take it.
@@ -52,9 +55,13 @@ std::vector<ScriptStep> Joined(std::initializer_list<std::vector<ScriptStep>> pa
   return steps;
 }
 
+struct Screen;
+void ResizeScreen(Screen* screen, int columns);
+
 // The console's queue, played back step by step. Reading past the script
 // delivers Enter so that a faulty editor ends instead of hanging the suite.
 struct Script {
+  Screen* screen = nullptr;
   std::vector<ScriptStep> steps;
   std::size_t next = 0;
   std::size_t eventsRead = 0;
@@ -66,6 +73,7 @@ bool WaitForScriptedEvent(void* context, int timeoutMilliseconds) {
   Script& script = *static_cast<Script*>(context);
   script.timeouts.push_back(timeoutMilliseconds);
   if (script.next < script.steps.size() && script.steps[script.next].waitFails) {
+    ResizeScreen(script.screen, script.steps[script.next].resizeTo);
     ++script.next;
     return false;
   }
@@ -92,7 +100,14 @@ struct Screen {
   int columns = 0;
   bool tellsPlaces = false;
   CellPlace cursor{0, 1};
+  bool resized = false;
 };
+
+void ResizeScreen(Screen* screen, int columns) {
+  if (columns == 0) return;
+  screen->columns = columns;
+  screen->resized = true;
+}
 
 // The console that tells places moves to the next row once the last cell of
 // one is written.
@@ -111,6 +126,13 @@ void WriteToScreen(void* context, const char* text, std::size_t length) {
 }
 
 int ScreenColumns(void* context) { return static_cast<Screen*>(context)->columns; }
+
+bool ScreenResized(void* context) {
+  Screen& screen = *static_cast<Screen*>(context);
+  const bool resized = screen.resized;
+  screen.resized = false;
+  return resized;
+}
 
 bool ScreenCursor(void* context, CellPlace& place) {
   const Screen& screen = *static_cast<Screen*>(context);
@@ -135,9 +157,11 @@ struct EditorRun {
 EditorRun RunEditor(const std::vector<ScriptStep>& steps, Screen screen = Screen{}) {
   EditorRun run;
   run.script.steps = steps;
+  run.script.screen = &screen;
   const InputSource input{&run.script, WaitForScriptedEvent, ReadScriptedEvent};
-  const TextOutput output{&screen, WriteToScreen, ScreenColumns, ScreenCursor, EraseOnScreen};
-  run.text = ReadPathLine(input, output, 1);
+  const TextOutput output{&screen, WriteToScreen, ScreenColumns, ScreenCursor, EraseOnScreen,
+                          ScreenResized};
+  run.text = ReadPathLine(input, output, ">");
   run.output = screen.output;
   return run;
 }
@@ -270,7 +294,17 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"OverlongFormIsStrayBytes", Line({Typed("\xC0\xAF")}), "\xC0\xAF", R + R},
         EditorCase{"CharacterCutByAnother", Line({Typed("\xE5\x9C" "a")}), "\xE5\x9C" "a", R + R + "a"},
         EditorCase{"CharacterCutByEnter", Line({Typed("x\xF0\x9F")}), "x\xF0\x9F", "x" + R + R},
-        EditorCase{"CharacterCutByAQuote", Line({Typed("\xC3\"\xA9")}), "\xC3\xA9", R + R},
+        // What came after the cut never joins the stray byte into a character
+        // the echo did not show: it is not taken.
+        EditorCase{"CharacterCutByAQuote", Line({Typed("\xC3\"\xA9")}), "\xC3", R},
+        EditorCase{"CharacterCutByAControl", Line({Typed("b\xC2\x05\x85")}), "b\xC2", "b" + R},
+        EditorCase{"CharacterCutByAnErase", Line({Typed("\xC2x"), Erase, Typed("\x85y")}), "\xC2y",
+                   R + "x\b \by"},
+        EditorCase{"ThreeByteCharacterCutTwice", Line({Typed("\xE2\"\x82\"\xAC")}), "\xE2\x82", R + R},
+        // A surrogate pair would join when the path is widened to UTF-16.
+        EditorCase{"LoneSurrogatesCutByAQuote", Line({Typed("\xED\xA0\xBD\"\xED\xB8\x80")}),
+                   NamesHoldLoneSurrogates ? "\xED\xA0\xBD" : "\xED\xA0\xBD\xED\xB8\x80",
+                   NamesHoldLoneSurrogates ? R : R + R + R + R + R + R},
         EditorCase{"CharacterCutByBackspace", Line({Typed("ab\xC3"), Erase}), "ab", "ab" + R + "\b \b"},
         // A name from Windows may hold one; elsewhere its bytes are no character.
         EditorCase{"LoneSurrogate", Line({Typed("\xED\xA0\xBD")}), "\xED\xA0\xBD",
@@ -288,11 +322,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "x\xE5\x9C\xB0\b\b  \b\by"},
         EditorCase{"Emoji", Line({Typed("\xF0\x9F\x8E\xAE"), Erase, Typed("y")}), "y",
                    "\xF0\x9F\x8E\xAE\b\b  \b\by"},
-        // The modifier is a cell pair of its own on the terminal, as tmux draws it.
-        EditorCase{"EmojiWithModifier", Line({Typed("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), Erase}), "",
-                   "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\b\b\b\b    \b\b\b\b"},
+        // Terminals differ on the cells of an emoji with a skin tone (most
+        // draw two, tmux four): its row is drawn again from its start, found
+        // by its column, prompt and all.
+        EditorCase{"EmojiWithModifier",
+                   Line({Typed("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), Erase, Typed("y")}), "y",
+                   "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD<erase 0,0-0,3>>y"},
+        EditorCase{"AfterAnEmojiWithModifier",
+                   Line({Typed("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "ab"), Erase}), "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "a",
+                   "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "ab" "<erase 0,0-0,5>>\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "a"},
+        // A mark with nothing before it to join is drawn into the cell
+        // before: that cell is drawn again.
+        EditorCase{"MarkFirst", Line({Typed("\xCC\x81"), Erase, Typed("y")}), "y",
+                   "\xCC\x81\b \b>y"},
+        EditorCase{"MarkAfterAStrayByte", Line({Typed("\xFF\xCC\x81"), Erase, Typed("y")}), "\xFFy",
+                   R + "\xCC\x81\b \b" + R + "y"},
         EditorCase{"JoinedEmoji", Line({Typed("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"), Erase}),
-                   "", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB\b\b  \b\b"},
+                   "", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB<erase 0,0-0,3>>"},
         EditorCase{"Flag", Line({Typed("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"), Erase}), "",
                    "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\b\b  \b\b"},
         // Three indicators are a flag and the start of another; the fourth
@@ -351,7 +397,22 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"ToldPlacesDecideTheCells", ConsoleTellingPlaces,
                    Line({Typed("\xE5\x9C\xB0"), Erase, Typed("x")}), "x", "\xE5\x9C\xB0\b \bx"},
         ScreenCase{"ToldPlacesOverTheRowsEnd", ConsoleTellingPlaces,
-                   Line({Typed("123456789"), Erase, Typed("x")}), "12345678x", "123456789<erase 0,9-1,0>x"}),
+                   Line({Typed("123456789"), Erase, Typed("x")}), "12345678x", "123456789<erase 0,9-1,0>x"},
+        // A new width: the line again on a new row, then the erase at the new width.
+        ScreenCase{"Widened", Terminal, Line({Typed("1234567890a"), {ResizeTo(20)}, Erase, Typed("x")}),
+                   "1234567890x", "1234567890a\r\n>1234567890a\b \bx"},
+        ScreenCase{"Narrowed", Terminal, Line({Typed("123456"), {ResizeTo(4)}, Erase, Erase, Erase, Erase, Typed("x")}),
+                   "12x", "123456\r\n>123456\b \b\b \b\b \b<erase 1,3-2,0>x"},
+        // Drawn again once the size has settled, without waiting for a key.
+        ScreenCase{"ResizedWhileIdle", Terminal,
+                   Line({Typed("ab"), {ResizeTo(20), ResizeTo(30), FailedWait()}, Typed("c")}), "abc",
+                   "ab\r\n>abc"},
+        ScreenCase{"ResizedBeforeEnter", Terminal, Line({Typed("ab"), {ResizeTo(20)}}), "ab", "ab\r\n>ab"},
+        // Already in the width the line begins with.
+        ScreenCase{"ResizedBeforeTheLine", Screen{"", 10, false, {0, 1}, true}, Line({Typed("ab")}), "ab", "ab"},
+        ScreenCase{"ToldPlacesAfterAResize", ConsoleTellingPlaces,
+                   Line({Typed("123456789a"), {ResizeTo(20)}, Erase, Typed("x")}), "123456789x",
+                   "123456789a\r\n>123456789a\b \bx"}),
     CaseName());
 
 TEST(PathLineEditorBytes, TakesEveryByteButControlsAndTheQuote) {

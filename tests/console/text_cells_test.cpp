@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CellsCase{"Fullwidth", Utf8(0xFF21), 2},
                     CellsCase{"UnassignedIdeograph", Utf8(0x3FFFD), 2},
                     CellsCase{"Emoji", Utf8(0x1F3AE), 2},
-                    CellsCase{"EmojiAndModifier", Utf8(0x1F44D) + Utf8(0x1F3FD), 4},
+                    CellsCase{"EmojiAndModifier", Utf8(0x1F44D) + Utf8(0x1F3FD), 2},
                     CellsCase{"JoinedEmoji", Utf8(0x1F469) + Utf8(0x200D) + Utf8(0x1F4BB), 2},
                     CellsCase{"Flag", Utf8(0x1F1EB) + Utf8(0x1F1F7), 2},
                     CellsCase{"HangulOfJamo", Utf8(0x1100) + Utf8(0x1161) + Utf8(0x11A8), 2},

@@ -720,7 +720,46 @@ TEST_F(Conversion, OutputThatCannotOpenFailsItsSave) {
   ProgramDirectory = programText_.c_str();
 }
 
+// Whatever a crash or another program left at the names that the new output
+// files take, a folder with a file in it, which no run may remove, is only
+// passed by: the save takes a later name, and the folders stay as they were.
+TEST_F(Conversion, NewOutputNamesTakenByEntriesThatStayAreSkipped) {
+  std::set<std::string> expected = {"stage1.tgr", "stage1.enl"};
+  for (unsigned attempt = 0; attempt < 3; ++attempt) {
+    char name[NewOutputNameSize];
+    NameNewOutput(name, attempt);
+    fs::create_directory(program_.path() / name);
+    ASSERT_TRUE(WriteFileBytes(program_.path() / name / "kept", EarlierTgr));
+    expected.insert(name);
+  }
+  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(),
+                          ProgramDirectory))
+      << ConversionError;
+  EXPECT_EQ(FilesIn(program_.path()), expected);
+  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 2));
+  EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
+  for (const std::string& name : expected) {
+    if (fs::is_directory(program_.path() / name)) {
+      EXPECT_EQ(ReadFileBytes(program_.path() / name / "kept"), EarlierTgr) << name;
+    }
+  }
+}
+
 #ifdef _WIN32
+// A file at the new output's name, which a run ended by force may leave,
+// is never opened or removed: the save takes a later name.
+TEST_F(Conversion, FileAtTheNewOutputNameStaysAndTheSaveGoesOn) {
+  char name[NewOutputNameSize];
+  NameNewOutput(name);
+  ASSERT_TRUE(WriteFileBytes(program_.path() / name, EarlierEnl));
+  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(),
+                          ProgramDirectory))
+      << ConversionError;
+  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl", name}));
+  EXPECT_EQ(Output(name), EarlierEnl);
+  EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
+}
+
 // A read-only output stays as it is and fails its save, as Windows itself
 // keeps it from being replaced (where Wine would replace it).
 TEST_F(Conversion, ReadOnlyOutputFailsItsSaveAndStays) {

@@ -14,7 +14,9 @@
 //       each on the layout's key (Shift held where it needs it), a pair's
 //       halves on a key each; "packet:" each unit as VK_PACKET keys;
 //       "altnumpad:" each unit as Alt held over its decimal digits on the
-//       numpad, the character coming on Alt's release
+//       numpad, the character coming on Alt's release; "width:" and a
+//       count of columns to make the console's buffer that wide, with the
+//       window-size event a console sends for it
 //   console_probe end PROGRAM
 //       ends the program if it still runs
 //   console_probe start PROGRAM
@@ -236,6 +238,29 @@ bool WriteRecords(HANDLE input, std::vector<INPUT_RECORD>& records) {
   return all;
 }
 
+// The console's buffer made that many columns wide, its window first
+// narrowed to fit, and the event that tells of it written into the input.
+bool SetWidth(HANDLE input, SHORT columns) {
+  const HANDLE output = OpenConsoleDevice(L"CONOUT$");
+  if (output == INVALID_HANDLE_VALUE) return false;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  bool set = GetConsoleScreenBufferInfo(output, &info) != 0;
+  if (set && info.srWindow.Right - info.srWindow.Left + 1 > columns) {
+    SMALL_RECT window = info.srWindow;
+    window.Left = 0;
+    window.Right = static_cast<SHORT>(columns - 1);
+    SetConsoleWindowInfo(output, TRUE, &window);
+  }
+  set = set && SetConsoleScreenBufferSize(output, COORD{columns, info.dwSize.Y}) != 0;
+  CloseHandle(output);
+  if (!set) return false;
+  INPUT_RECORD record{};
+  record.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  record.Event.WindowBufferSizeEvent.dwSize = COORD{columns, info.dwSize.Y};
+  DWORD written = 0;
+  return WriteConsoleInputW(input, &record, 1, &written) && written == 1;
+}
+
 // The keys between two pauses go into the queue in one write.
 bool Type(HANDLE input, int keyCount, std::string* keys) {
   std::vector<INPUT_RECORD> records;
@@ -244,6 +269,9 @@ bool Type(HANDLE input, int keyCount, std::string* keys) {
     if (key.rfind("pause:", 0) == 0) {
       if (!WriteRecords(input, records)) return false;
       Sleep(std::strtoul(key.c_str() + 6, nullptr, 10));
+    } else if (key.rfind("width:", 0) == 0) {
+      const SHORT columns = static_cast<SHORT>(std::strtoul(key.c_str() + 6, nullptr, 10));
+      if (!WriteRecords(input, records) || !SetWidth(input, columns)) return false;
     } else if (!AddKey(records, key)) {
       return false;
     }

@@ -25,6 +25,7 @@
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
 #include "tests/support/program_command.h"
+#include "tests/support/sectioned_source.h"
 
 namespace {
 
@@ -43,6 +44,18 @@ std::string CopyFailure(const std::string& path, const std::string& reason) {
 std::string UnknownOption(const std::string& shown) {
   return "trevok2tgr: unknown option '" + shown + "'; see trevok2tgr --help\n";
 }
+
+const std::string CheckNeedsFile =
+    "trevok2tgr: --check needs at least one FILE; see trevok2tgr --help\n";
+const std::string OutputDirNeedsFolder =
+    "trevok2tgr: --output-dir needs a FOLDER; see trevok2tgr --help\n";
+
+std::string NoOutputFolder(const std::string& shown) {
+  return "trevok2tgr: the output folder '" + shown + "' does not exist or is not a folder\n";
+}
+
+// A folder to save into whose name a shell and a byte count would both trip on.
+const std::string OutputFolder = "out \xC3\xA9";
 
 // The sources of every run, the dashed one among them, and the program's copy.
 std::string PrepareRun(const RunTree& tree) {
@@ -234,12 +247,25 @@ void RunAnswered(const std::vector<std::string>& arguments, AnsweredRun& answere
 struct AnswerCase {
   const char* name;
   std::vector<std::string> arguments;
-  std::string output;  // on standard output, exactly
+  std::string output;  // on standard output, exactly; HelpAnswer: the help
   std::string errors;  // on standard error, exactly
   int status;
 };
 
-const std::string VersionText = "Trevok-2-Tgr " TREVOK_EXPECTED_VERSION "\n";
+const std::string HelpAnswer = "(the help)";
+
+// What --help alone writes, which the suite checks on its own.
+std::string Help() {
+  static const std::string help = [] {
+    AnsweredRun answered;
+    RunAnswered({"--help"}, answered);
+    return answered.run.output;
+  }();
+  return help;
+}
+
+const std::string VersionText = "Trevok-2-Tgr " TREVOK_EXPECTED_VERSION
+                                "\nCopyright (c) 2026 the Trevok-2-Tgr authors\nLicense: MIT\n";
 
 const AnswerCase AnswerCases[] = {
     {"Version", {"--version"}, VersionText, "", 0},
@@ -254,6 +280,34 @@ const AnswerCase AnswerCases[] = {
     // A wrong command line is answered as wrong whatever else it asks.
     {"UnknownOptionAfterHelp", {"--help", "--version", "-x"}, "", UnknownOption("-x"), 2},
     {"UnknownOptionWithAControl", {"-\x1b[2J"}, "", UnknownOption("-" + Replacement + "[2J"), 2},
+    // How the answers rank: a wrong command line first, then the first of
+    // the help and the version, then the check.
+    {"ShortHelp", {"-h"}, HelpAnswer, "", 0},
+    {"HelpBeforeVersion", {"-h", "--version"}, HelpAnswer, "", 0},
+    {"VersionBeforeHelp", {"--version", "--help"}, VersionText, "", 0},
+    {"VersionBesideACheck", {"--check", "stage1.dat", "--version"}, VersionText, "", 0},
+    {"HelpBesideACheckAndAFolder", {"--check", "stage1.dat", "-o", ".", "-h"}, HelpAnswer, "", 0},
+    {"CheckWithoutAFile", {"--check"}, "", CheckNeedsFile, 2},
+    {"CheckWithoutAFileBesideHelp", {"--help", "--check", "--version"}, "", CheckNeedsFile, 2},
+    {"UnknownOptionBeforeCheckWithoutAFile", {"--check", "-x"}, "", UnknownOption("-x"), 2},
+    {"OutputDirLast", {"stage1.dat", "--output-dir"}, "", OutputDirNeedsFolder, 2},
+    {"ShortOutputDirLastBesideHelp", {"--help", "-o"}, "", OutputDirNeedsFolder, 2},
+    {"OutputDirJoinedEmpty", {"--output-dir=", "stage1.dat"}, "", OutputDirNeedsFolder, 2},
+    {"OutputDirEmpty", {"-o", "", "stage1.dat"}, "", OutputDirNeedsFolder, 2},
+    {"OutputDirMissing", {"-o", "nothere", "stage1.dat"}, "", NoOutputFolder("nothere"), 2},
+    {"OutputDirIsAFile", {"--output-dir=stage1.dat", "stage1.dat"}, "",
+     NoOutputFolder("stage1.dat"), 2},
+    {"OutputDirMissingBesideHelpAndACheck",
+     {"--check", "stage1.dat", "--help", "--output-dir", "maps dir/nothere"},
+     "",
+     NoOutputFolder("maps dir/nothere"),
+     2},
+    {"OutputDirMissingBeforeAnUnknownOption", {"-o", "nothere", "-x"}, "",
+     NoOutputFolder("nothere"), 2},
+    {"OutputDirWithAControl", {"-o", "no\x1bhere"}, "", NoOutputFolder("no" + Replacement + "here"),
+     2},
+    // Its folder is the next word, whatever it is.
+    {"OutputDirTakesTheNextWord", {"-o", "--help"}, "", NoOutputFolder("--help"), 2},
 };
 
 class NativeAnswers : public testing::TestWithParam<Named<AnswerCase>> {};
@@ -261,12 +315,16 @@ class NativeAnswers : public testing::TestWithParam<Named<AnswerCase>> {};
 // An answer in place of a conversion: no banner, nothing made.
 TEST_P(NativeAnswers, AreWrittenAndNothingIsConverted) {
   const AnswerCase& c = GetParam();
+  const std::string output = c.output == HelpAnswer ? Help() : c.output;
+  ASSERT_FALSE(output.empty() && c.errors.empty());
   AnsweredRun answered;
   ASSERT_NO_FATAL_FAILURE(RunAnswered(c.arguments, answered));
-  EXPECT_EQ(answered.run.output, c.output);
+  EXPECT_EQ(answered.run.output, output);
   EXPECT_EQ(answered.run.errors, c.errors);
   EXPECT_EQ(answered.run.exitStatus, c.status);
   EXPECT_EQ(FilesIn(answered.tree.program), ProgramAnd({}));
+  EXPECT_EQ(FilesIn(answered.tree.work),
+            (std::set<std::string>{"stage1.dat", "broken.dat", "maps dir", DashedSource}));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, NativeAnswers, NamedValuesIn(AnswerCases), CaseName());
@@ -278,12 +336,21 @@ TEST(NativeHelp, IsTheUsageWhereverItStandsAndConvertsNothing) {
   ASSERT_NO_FATAL_FAILURE(RunAnswered({"--help"}, alone));
   const std::string usage = alone.run.output;
   ASSERT_EQ(usage.rfind("Usage: trevok2tgr ", 0), 0u) << usage;
-  for (const char* option : {"--help", "--version", " -- "}) {
+  for (const char* option :
+       {"--help", " -h,", "--version", " -- ", "--check", " -o,", "--output-dir", "README.txt"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option << " is not in:\n" << usage;
   }
+  // Windows's own form is no option here.
+  EXPECT_EQ(usage.find("/?"), std::string::npos) << usage;
   EXPECT_EQ(usage.back(), '\n');
+  // Each line fits a console of 80 columns without wrapping.
+  for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
+  }
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--help"}, {"stage1.dat", "--help", "maps dir/stage 2.dat"}}) {
+       {std::vector<std::string>{"--help"}, {"stage1.dat", "--help", "maps dir/stage 2.dat"},
+        {"-h"}}) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     AnsweredRun answered;
     ASSERT_NO_FATAL_FAILURE(RunAnswered(arguments, answered));
@@ -292,6 +359,173 @@ TEST(NativeHelp, IsTheUsageWhereverItStandsAndConvertsNothing) {
     EXPECT_EQ(answered.run.exitStatus, 0);
     EXPECT_EQ(FilesIn(answered.tree.program), ProgramAnd({}));
   }
+}
+
+std::map<std::string, std::string> ProgramDirectoryContent(const RunTree& tree);
+
+struct UnwrittenCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* redirection;  // for the shell, to a stream that takes nothing
+  std::string errors;
+};
+
+const std::string AnswerNotWritten = "trevok2tgr: the answer could not be written\n";
+
+const UnwrittenCase UnwrittenCases[] = {
+    {"Version", {"--version"}, ">/dev/full", AnswerNotWritten},
+    {"Help", {"-h"}, ">/dev/full", AnswerNotWritten},
+    {"Check", {"--check", "stage1.dat", "stage1.dat"}, ">/dev/full", AnswerNotWritten},
+    // Where standard error takes nothing either, nothing can say so.
+    {"WrongCommandLine", {"-x"}, "2>/dev/full", ""},
+};
+
+class NativeUnwrittenAnswers : public testing::TestWithParam<Named<UnwrittenCase>> {};
+
+// An answer that cannot be written is no answer: the run ends with 1, and
+// says why where it can.
+TEST_P(NativeUnwrittenAnswers, EndTheRunWithOne) {
+  const UnwrittenCase& c = GetParam();
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
+  ASSERT_FALSE(copy.empty());
+  std::vector<std::string> command = {"/bin/sh", "-c",
+                                      std::string("exec \"$@\" ") + c.redirection, "sh"};
+  for (const std::string& word : ProgramCommand(copy, c.arguments)) command.push_back(word);
+  PipedRun run;
+  ASSERT_TRUE(RunWithErrorsApart(Launch{command, {}, tree.work}, "", PipedRunMilliseconds, run))
+      << "waited; wrote:\n" << run.output << run.errors;
+  EXPECT_EQ(run.errors, c.errors);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(FilesIn(tree.program), ProgramAnd({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, NativeUnwrittenAnswers, NamedValuesIn(UnwrittenCases),
+                         CaseName());
+
+struct CheckCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string output;
+  int status;
+};
+
+const std::string ValidChecked = ": OK, 3 by 2 tiles, 0 units\n";
+
+const CheckCase CheckCases[] = {
+    {"AllPass",
+     {"--check", "stage1.dat", "maps dir/stage 2.dat"},
+     "stage1.dat" + ValidChecked + "maps dir/stage 2.dat" + ValidChecked,
+     0},
+    // The option stands anywhere; a failure's own line follows its text.
+    {"TwoFailAndTheOptionStandsLast",
+     {"stage1.dat", "nothere.dat", "broken.dat", "--check"},
+     "stage1.dat" + ValidChecked + "nothere.dat: " + CopyFailureText("nothere.dat") +
+         "\nThere is no file at that path.\nbroken.dat: " + HeaderFailureText + "\n" +
+         CorruptedSourceLine + "\n",
+     1},
+    {"ADashedFileAfterTheOptionsEnd",
+     {"--check", "--", DashedSource, "--check"},
+     DashedSource + ValidChecked + "--check: " + CopyFailureText("--check") +
+         "\nThere is no file at that path.\n",
+     1},
+    // The folder must be one, and is otherwise unused.
+    {"WithAnOutputFolder", {"-o", "maps dir", "--check", "stage1.dat"}, "stage1.dat" + ValidChecked, 0},
+};
+
+class NativeChecks : public testing::TestWithParam<Named<CheckCase>> {};
+
+// A line for each file on standard output, no banner, no wait; nothing is
+// made anywhere.
+TEST_P(NativeChecks, SayWhatEachFileHoldsAndWriteNothing) {
+  const CheckCase& c = GetParam();
+  AnsweredRun answered;
+  ASSERT_NO_FATAL_FAILURE(RunAnswered(c.arguments, answered));
+  EXPECT_EQ(answered.run.output, c.output);
+  EXPECT_EQ(answered.run.errors, "");
+  EXPECT_EQ(answered.run.exitStatus, c.status);
+  EXPECT_EQ(FilesIn(answered.tree.program), ProgramAnd({}));
+  EXPECT_EQ(FilesIn(answered.tree.work),
+            (std::set<std::string>{"stage1.dat", "broken.dat", "maps dir", DashedSource}));
+  EXPECT_EQ(FilesIn(answered.tree.work + "/maps dir"), std::set<std::string>{"stage 2.dat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, NativeChecks, NamedValuesIn(CheckCases), CaseName());
+
+// The largest source a conversion takes, checked beside its earlier
+// outputs, in the program's folder and in the one given: both stay as they
+// were, byte for byte.
+TEST(NativeCheckOfAFullSource, WritesNothing) {
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
+  ASSERT_FALSE(copy.empty());
+  const SectionedSource source = FullCapacitySource();
+  ASSERT_TRUE(WriteFileBytes(tree.work + "/full.dat", source.bytes));
+  const std::string folder = tree.work + "/" + OutputFolder;
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  for (const std::string& directory : {tree.program, folder}) {
+    ASSERT_TRUE(WriteFileBytes(directory + "/full.tgr", std::string("earlier tgr")));
+    ASSERT_TRUE(WriteFileBytes(directory + "/full.enl", std::string("earlier enl")));
+  }
+  const auto before = ProgramDirectoryContent(tree);
+  PipedRun run;
+  ASSERT_TRUE(RunWithErrorsApart(
+      Launch{ProgramCommand(copy, {"--check", "full.dat", "-o", OutputFolder}), {}, tree.work}, "",
+      PipedRunMilliseconds, run))
+      << run.output << run.errors;
+  EXPECT_EQ(run.output, "full.dat: OK, 128 by 256 tiles, 4095 units\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(ProgramDirectoryContent(tree), before);
+  EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"full.tgr", "full.enl"}));
+  EXPECT_EQ(ReadFileBytes<std::string>(folder + "/full.tgr"), "earlier tgr");
+  EXPECT_EQ(ReadFileBytes<std::string>(folder + "/full.enl"), "earlier enl");
+}
+
+// The ways to name the folder to save into, each before the files.
+const std::vector<std::string> OutputFolderForms[] = {
+    {"-o", OutputFolder},
+    {"--output-dir", OutputFolder},
+    {"--output-dir=" + OutputFolder},
+};
+
+// Into the folder given, named by its full path in the line that says where
+// the outputs went; nothing beside the program.
+TEST(NativeOutputFolder, TakesTheFilesGivenInEachForm) {
+  for (const std::vector<std::string>& form : OutputFolderForms) {
+    SCOPED_TRACE(testing::PrintToString(form));
+    ProgramRun program(NativeProgram());
+    const RunTree& tree = program.Tree();
+    const std::string folder = tree.work + "/" + OutputFolder;
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::vector<std::string> arguments = form;
+    arguments.push_back("stage1.dat");
+    arguments.push_back("maps dir/stage 2.dat");
+    ASSERT_NO_FATAL_FAILURE(program.Start(arguments));
+    ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(0));
+    program.ExpectConsole(GivenFilesText({{"stage1.dat", SavedOutcome("stage1", folder)},
+                                          {"maps dir/stage 2.dat", SavedOutcome("stage 2", folder)}}));
+    program.ExpectProgramFiles({});
+    EXPECT_EQ(FilesIn(folder),
+              (std::set<std::string>{"stage1.tgr", "stage1.enl", "stage 2.tgr", "stage 2.enl"}));
+    EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage1.tgr"), ExpectedTgr);
+    EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage 2.enl"), ExpectedEnl);
+  }
+}
+
+// The prompt's path goes into the folder given too.
+TEST(NativeOutputFolder, TakesThePathTyped) {
+  ProgramRun program(NativeProgram());
+  const RunTree& tree = program.Tree();
+  const std::string folder = tree.work + "/" + OutputFolder;
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  ASSERT_NO_FATAL_FAILURE(program.Start({"--output-dir=" + OutputFolder}));
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(ConsoleText("stage1.dat", SavedOutcome("stage1", folder)));
+  program.ExpectProgramFiles({});
+  EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+  EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage1.tgr"), ExpectedTgr);
+  EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage1.enl"), ExpectedEnl);
 }
 
 // A unix socket's entry, which no open takes.
@@ -387,6 +621,17 @@ const ReasonCase ReasonCases[] = {
        return GiveTo(tree.program, 0, 0755);
      },
      "The program's folder cannot be written: ", true},
+    // A folder that its user may write but not read cannot be locked, and
+    // another user's file at the working copy's name, which cannot be
+    // opened to try its lock, may be any run's.
+    {"ProgramFolderCannotBeLocked", true,
+     [](const RunTree& tree, std::string& path) {
+       path = "stage1.dat";
+       const std::string copy = tree.program + "/temp.bin";
+       return WriteFileBytes(copy, ValidSource) && GiveTo(copy, 0, 0600) &&
+              GiveTo(tree.program, 0, 0733);
+     },
+     "The folder cannot be locked: ", true},
     // The source is looked at first.
     {"NotReadableAndProgramFolderNotWritable", true,
      [](const RunTree& tree, std::string& path) {

@@ -13,6 +13,7 @@
 #include "console/text_cells.h"
 #include "console_session.h"
 #include "native_program.h"
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/path_names.h"
 #include "tmux_screen.h"
@@ -167,5 +168,39 @@ TEST(NativeWrappedEcho, IsErasedCellForCellOverTheRowsEnd) {
   ExpectScreen(run.output,
                "\x1b]0;" + Title + "\a" + ConsoleText(path, program.Saved("stage")));
 }
+
+struct StrayCase {
+  const char* name;
+  std::string keys;  // typed a byte at a time
+};
+
+class NativeStrayBytes : public testing::TestWithParam<Named<StrayCase>> {};
+
+// A byte set apart as a stray byte by a key after it never joins the bytes
+// that come after that key: the path is what the echo showed, and the file
+// that the joined character (a C1 control) would name is never converted.
+TEST_P(NativeStrayBytes, NeverJoinWhatComesAfterAKey) {
+  ProgramRun program(NativeProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  const std::string base = "b\xC2";
+  const std::string path = program.Tree().work + "/" + base + ".dat";
+  ASSERT_TRUE(WriteFileBytes(path, ValidSource));
+  ASSERT_TRUE(WriteFileBytes(program.Tree().work + "/b\xC2\x85.dat", ValidSource));
+  program.Type(program.Tree().work + "/" + GetParam().keys + ".dat");
+  program.Type(EnterKey);
+  ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(program.Terminal()));
+  ExpectScreen(program.Terminal().output,
+               "\x1b]0;" + Title + "\a" + ConsoleText(EchoText(path), program.Saved(EchoText(base))));
+  program.ExpectProgramFiles({base + ".enl", base + ".tgr"});
+  program.ExpectConvertedFiles(base);
+}
+
+const StrayCase StrayCases[] = {
+    {"CutByAControl", "b\xC2\x05\x85"},
+    {"CutByAQuote", "b\xC2\"\x85"},
+    {"CutByAnErase", "b\xC2x\x7F\x85"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, NativeStrayBytes, NamedValuesIn(StrayCases), CaseName());
 
 }  // namespace

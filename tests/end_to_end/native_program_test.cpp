@@ -25,6 +25,7 @@
 #include "tests/support/program_command.h"
 #include "tests/support/same_modes.h"
 #include "tests/support/signal_name.h"
+#include "tests/support/strace_words.h"
 
 namespace {
 
@@ -114,6 +115,76 @@ TEST_P(NativeDrop, AByteAtATimeIsTheLiteralText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NativeDrop, NamedValuesIn(DropCases), CaseName());
+
+struct DecoyDropCase {
+  const char* name;
+  const char* fileName;   // in "My Maps" in the working directory
+  const char* decoyName;  // beside it: what a name that lost its quotes or its end would be
+  std::string (*typed)(const std::string& path);
+  bool marked;  // in paste markers; otherwise in one write, as typed
+};
+
+std::string DoubleQuoted(const std::string& path) {
+  std::string word = "\"";
+  for (const char c : path) word += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+  return word + "\"";
+}
+
+constexpr char QuotedName[] = "my \"best\" map.dat";
+constexpr char QuotedDecoy[] = "my best map.dat";
+constexpr char SpaceEndedName[] = "stage 2.dat ";
+constexpr char SpaceEndedDecoy[] = "stage 2.dat";
+
+const DecoyDropCase DecoyDropCases[] = {
+    {"QuotesSingleQuoted", QuotedName, QuotedDecoy, [](const std::string& p) { return SingleQuoted(p) + " "; }, false},
+    {"QuotesSingleQuotedPasted", QuotedName, QuotedDecoy, SingleQuoted, true},
+    {"QuotesEscaped", QuotedName, QuotedDecoy, [](const std::string& p) { return BackslashEscaped(p) + " "; }, false},
+    {"QuotesEscapedPasted", QuotedName, QuotedDecoy, BackslashEscaped, true},
+    {"QuotesFileUri", QuotedName, QuotedDecoy, FileUri, false},
+    {"QuotesFileUriPasted", QuotedName, QuotedDecoy, FileUri, true},
+    {"QuotesBare", QuotedName, QuotedDecoy, [](const std::string& p) { return p + " "; }, false},
+    {"QuotesBarePasted", QuotedName, QuotedDecoy, [](const std::string& p) { return p + " "; }, true},
+    {"QuotesDoubleQuotedPasted", QuotedName, QuotedDecoy, DoubleQuoted, true},
+    {"SpaceEndSingleQuoted", SpaceEndedName, SpaceEndedDecoy, [](const std::string& p) { return SingleQuoted(p) + " "; }, false},
+    {"SpaceEndSingleQuotedPasted", SpaceEndedName, SpaceEndedDecoy, SingleQuoted, true},
+    {"SpaceEndEscaped", SpaceEndedName, SpaceEndedDecoy, BackslashEscaped, false},
+    {"SpaceEndEscapedThenSpace", SpaceEndedName, SpaceEndedDecoy, [](const std::string& p) { return BackslashEscaped(p) + " "; }, false},
+    {"SpaceEndEscapedPasted", SpaceEndedName, SpaceEndedDecoy, BackslashEscaped, true},
+    {"SpaceEndEscapedThenSpacePasted", SpaceEndedName, SpaceEndedDecoy, [](const std::string& p) { return BackslashEscaped(p) + " "; }, true},
+    {"SpaceEndFileUri", SpaceEndedName, SpaceEndedDecoy, FileUri, false},
+    {"SpaceEndFileUriPasted", SpaceEndedName, SpaceEndedDecoy, FileUri, true},
+    {"SpaceEndDoubleQuotedPasted", SpaceEndedName, SpaceEndedDecoy, DoubleQuoted, true},
+};
+
+class NativeDecoyDrop : public testing::TestWithParam<Named<DecoyDropCase>> {};
+
+// The dropped file's name holds double quotes, or ends in a space; beside it
+// lies a decoy named as it would be without them, which is no map: the
+// dropped file converts, and the decoy is never opened.
+TEST_P(NativeDecoyDrop, TheDroppedFileConvertsNeverTheDecoy) {
+  const DecoyDropCase& c = GetParam();
+  ProgramRun program(NativeProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  const std::string directory = program.Tree().work + "/My Maps";
+  ASSERT_TRUE(fs::create_directory(directory));
+  const std::string path = directory + "/" + c.fileName;
+  ASSERT_TRUE(WriteFileBytes(path, ValidSource));
+  ASSERT_TRUE(WriteFileBytes(directory + "/" + c.decoyName, std::string("not a map")));
+  const std::string name = c.fileName;
+  const std::string baseName = name.substr(0, name.rfind('.'));
+  const std::string typed = c.typed(path);
+  program.PasteBytes(c.marked ? "\x1b[200~" + typed + "\x1b[201~" : typed);
+  ASSERT_TRUE(ReadUntil(program.Terminal(), ">" + path, 5000))
+      << "the path is not echoed: " << testing::PrintToString(program.Terminal().output);
+  ReadFor(program.Terminal(), 100);
+  program.Type(EnterKey);
+  ASSERT_NO_FATAL_FAILURE(EndAfterOutcome(program.Terminal()));
+  program.ExpectConsole(ConsoleText(path, program.Saved(baseName)));
+  program.ExpectProgramFiles({baseName + ".enl", baseName + ".tgr"});
+  program.ExpectConvertedFiles(baseName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, NativeDecoyDrop, NamedValuesIn(DecoyDropCases), CaseName());
 
 // The sources beside the program directory; the executable's copy in it.
 std::string PrepareRun(const RunTree& tree) {
@@ -360,6 +431,38 @@ INSTANTIATE_TEST_SUITE_P(Keys, NativeKeysAfterEnter,
                                          KeysAfterEnterCase{"HeldLetterRepeating", "xxxxxx"}),
                          CaseName());
 
+class NativeKeyLateInTheDroppedHalfSecond : public testing::TestWithParam<Named<KeysAfterEnterCase>> {};
+
+// Keys that come 0.45 s after the outcome shows are dropped, also those
+// whose bytes are decoded only after the half second is over; a key at 0.6 s
+// ends the wait.
+TEST_P(NativeKeyLateInTheDroppedHalfSecond, IsDroppedAndALaterKeyEndsTheWait) {
+  ProgramRun program(NativeProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
+  // An emulated program sees the key later than it was sent, by more than
+  // the half second leaves.
+  const int sentAt = ProgramIsEmulated ? 300 : 450;
+  ReadFor(run, sentAt);
+  Paste(run, GetParam().keys);
+  ReadFor(run, 600 - sentAt);
+  ASSERT_FALSE(HasExited(run)) << "a key within the half second ended the final wait, status "
+                               << run.exitStatus << ", signal " << run.endSignal;
+  TypeKeys(run, "x", 0);
+  ASSERT_TRUE(WaitForExit(run, 10000)) << "a key after the half second did not end the wait";
+  EXPECT_EQ(run.exitStatus, 1);
+  program.ExpectConsole(ConsoleText("stage1.dat", program.Saved("stage1")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NativeKeyLateInTheDroppedHalfSecond,
+    testing::Values(KeysAfterEnterCase{"Escape", "\x1b"},
+                    KeysAfterEnterCase{"Arrow", "\x1b[A"},
+                    KeysAfterEnterCase{"Paste", "\x1b[200~/home/u/a.dat \x1b[201~"}),
+    CaseName());
+
 struct HeldLockCase {
   const char* name;
   bool interrupted;  // Ctrl-C while it waits; otherwise the lock is given up
@@ -437,6 +540,50 @@ TEST(NativeKilledMidSave, LeavesNoWorkingCopyOrNewFile) {
   ASSERT_EQ(tcgetattr(run.master, &modes), 0);
   EXPECT_TRUE(SameModes(modes, run.initialModes)) << "terminal modes not restored";
 }
+
+// An fsync that fails, injected by strace: the save it belongs to fails with
+// its text and leaves the earlier output; the folder's, after both renames,
+// fails the ENL save, as the outputs may not be on the disk.
+struct FailedFlushCase {
+  const char* name;
+  int flush;  // the first fsync is the TGR's new file's, the second the ENL's, the third the folder's
+  const char* failure;
+  bool tgrNew;
+  bool enlNew;
+};
+
+const FailedFlushCase FailedFlushCases[] = {
+    {"TgrFile", 1, TgrSaveFailureText, false, false},
+    {"EnlFile", 2, EnlSaveFailureText, true, false},
+    {"Folder", 3, EnlSaveFailureText, true, true},
+};
+
+class NativeFailedFlush : public testing::TestWithParam<Named<FailedFlushCase>> {};
+
+TEST_P(NativeFailedFlush, FailsItsSave) {
+  const FailedFlushCase& c = GetParam();
+  ASSERT_TRUE(fs::exists(StracePath)) << StracePath << " is missing: install strace";
+  ProgramKind kind = NativeProgram();
+  kind.runner = StraceWords(
+      {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=" + std::to_string(c.flush)});
+  for (const std::string& word : RunnerWords()) kind.runner.push_back(word);
+  ProgramRun program(kind);
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  const std::string earlier = "earlier output";
+  for (const char* name : {"/stage1.tgr", "/stage1.enl"}) {
+    ASSERT_TRUE(WriteFileBytes(program.Tree().program + name, earlier));
+  }
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(ConsoleText("stage1.dat", FailurePrefix + c.failure));
+  program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
+  EXPECT_EQ(ReadFileBytes<std::string>(program.Tree().program + "/stage1.tgr"),
+            c.tgrNew ? ExpectedTgr : earlier);
+  EXPECT_EQ(ReadFileBytes<std::string>(program.Tree().program + "/stage1.enl"),
+            c.enlNew ? ExpectedEnl : earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flushes, NativeFailedFlush, NamedValuesIn(FailedFlushCases), CaseName());
 
 // The victim of what another user, the planter, plants.
 constexpr unsigned VictimId = 65534;

@@ -241,9 +241,11 @@ void FinishRun(TerminalRun& run) {
 namespace {
 
 // Standard output into run.output; standard error there too, or into
-// run.errors when it is kept apart.
+// run.errors when it is kept apart. Output unread: standard output is a pipe
+// whose reading end is closed before the child starts, so that every write
+// to it fails; standard error is then kept apart.
 bool RunPiped(const Launch& launch, const std::string& input, int timeoutMilliseconds,
-              PipedRun& run, bool errorsApart) {
+              PipedRun& run, bool errorsApart, bool outputUnread = false) {
   ChildImage image;
   PrepareImage(launch, image);
   int toChild[2];
@@ -253,6 +255,10 @@ bool RunPiped(const Launch& launch, const std::string& input, int timeoutMillise
   if (pipe(fromChild) != 0 || (errorsApart && pipe(errorsFromChild) != 0)) {
     for (const int file : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(file);
     return false;
+  }
+  if (outputUnread) {
+    close(fromChild[0]);
+    fromChild[0] = -1;
   }
   const pid_t pid = fork();
   if (pid == 0) {
@@ -327,6 +333,10 @@ bool RunWithPipes(const Launch& launch, const std::string& input, int timeoutMil
 bool RunWithErrorsApart(const Launch& launch, const std::string& input, int timeoutMilliseconds,
                         PipedRun& run) {
   return RunPiped(launch, input, timeoutMilliseconds, run, true);
+}
+
+bool RunWithOutputUnread(const Launch& launch, int timeoutMilliseconds, PipedRun& run) {
+  return RunPiped(launch, "", timeoutMilliseconds, run, true, true);
 }
 
 bool RunToEnd(const Launch& launch, int timeoutMilliseconds, PipedRun& run) {

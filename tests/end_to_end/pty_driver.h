@@ -74,6 +74,9 @@ bool RunWithPipes(const Launch& launch, const std::string& input, int timeoutMil
 // The same, with standard error collected apart, in errors.
 bool RunWithErrorsApart(const Launch& launch, const std::string& input, int timeoutMilliseconds,
                         PipedRun& run);
+// The same, with standard output a pipe that no one reads, its reading end
+// closed, so that every write to it fails; standard error in errors.
+bool RunWithOutputUnread(const Launch& launch, int timeoutMilliseconds, PipedRun& run);
 // The same program with standard input and output on the null device, for
 // one that leaves programs running which would hold a pipe open: waits for
 // its own end only.

@@ -50,7 +50,10 @@ void Blank(Cell& cell) { cell = Cell{}; }
 void Put(Grid& grid, const std::string& shown, uint32_t codePoint) {
   if (codePoint == StrayByte) return;
   const ClusterStep step = TakeClusterCharacter(grid.cluster, codePoint);
-  const int cells = EchoCells(codePoint, step.joinsPictograph);
+  // tmux draws a skin tone in two cells of its own, after its emoji's, where
+  // most terminals, and the program's table, join it into the emoji's two.
+  const bool skinTone = codePoint >= 0x1F3FB && codePoint <= 0x1F3FF;
+  const int cells = skinTone ? 2 : EchoCells(codePoint, step.joinsPictograph);
   if (cells == 0) {
     if (grid.lastRow >= 0) grid.rows[grid.lastRow][grid.lastColumn].text += shown;
     return;

@@ -24,12 +24,20 @@ bool RunTmux(const std::string& socket, const std::vector<std::string>& argument
   return RunWithPipes(launch, "", TmuxMilliseconds, run) && run.exitStatus == 0;
 }
 
+std::string NewSocket() {
+  static std::atomic<unsigned> serial{0};
+  return "trevok-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+}
+
+std::string CutEmptyRows(std::string rows) {
+  while (!rows.empty() && rows.back() == '\n') rows.pop_back();
+  return rows;
+}
+
 }  // namespace
 
 bool ShownByTmux(const std::string& bytes, std::string& rows) {
-  static std::atomic<unsigned> serial{0};
-  const std::string socket =
-      "trevok-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+  const std::string socket = NewSocket();
   const TemporaryDirectory folder;
   const std::string played = folder / "played";
   if (!WriteFileBytes(played, bytes)) return false;
@@ -48,7 +56,40 @@ bool ShownByTmux(const std::string& bytes, std::string& rows) {
     rows = "tmux failed: " + started.output + waited.output + captured.output;
     return false;
   }
-  rows = captured.output;
-  while (!rows.empty() && rows.back() == '\n') rows.pop_back();
+  rows = CutEmptyRows(captured.output);
   return true;
+}
+
+bool StartInTmuxPane(const std::string& command, const std::string& workingDirectory, int columns,
+                     TmuxPane& pane) {
+  pane.socket = NewSocket();
+  PipedRun started;
+  return RunTmux(pane.socket,
+                 {"new-session", "-d", "-x", std::to_string(columns), "-y",
+                  std::to_string(TerminalRows), "-c", workingDirectory, command},
+                 started);
+}
+
+bool SendToTmuxPane(const TmuxPane& pane, const std::vector<std::string>& keys) {
+  std::vector<std::string> arguments = {"send-keys"};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  PipedRun sent;
+  return RunTmux(pane.socket, arguments, sent);
+}
+
+bool ResizeTmuxPane(const TmuxPane& pane, int columns) {
+  PipedRun resized;
+  return RunTmux(pane.socket, {"resize-window", "-x", std::to_string(columns)}, resized);
+}
+
+bool CaptureTmuxPane(const TmuxPane& pane, std::string& rows) {
+  PipedRun captured;
+  if (!RunTmux(pane.socket, {"capture-pane", "-p"}, captured)) return false;
+  rows = CutEmptyRows(captured.output);
+  return true;
+}
+
+void EndTmuxPane(const TmuxPane& pane) {
+  PipedRun ended;
+  RunTmux(pane.socket, {"kill-server"}, ended);
 }

@@ -227,6 +227,68 @@ TEST_P(WineDesktop, ConsoleShowsTextTakesKeysAndLeavesFiles) {
   ExpectCaseFiles(run.Tree(), ExecutableName, c);
 }
 
+class WineDesktopResize : public WineDesktopSuite {};
+
+// The rows, joined by "\n", of a line of one-cell characters at that width.
+std::string WrappedRows(const std::string& line, std::size_t columns) {
+  std::string rows;
+  for (std::size_t at = 0; at < line.size(); at += columns) {
+    rows += (at == 0 ? "" : "\n") + line.substr(at, columns);
+  }
+  return rows;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Waits until the console's last rows are those.
+bool EndsWithRows(const ConsoleProbe& probe, const std::string& rows, Screen& shown) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(StepMilliseconds);
+  for (;;) {
+    if (ConsoleHolds(probe, rows, 0, shown) && EndsWith(shown.text, rows)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// The console's buffer narrowed, then widened, under a line being typed, with
+// the event a console sends for each: the line is drawn again at the new
+// width, and an erase over a row's end and the keys typed after stand right.
+TEST_F(WineDesktopResize, TheLineFollowsTheConsolesWidth) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  DesktopRun run(StartForm::Desktop);
+  ASSERT_NO_FATAL_FAILURE(run.Start());
+  const ConsoleProbe& probe = run.Probe();
+  Screen shown;
+  ASSERT_TRUE(ConsoleShows(probe, Rendered(Prompt), StartMilliseconds, shown))
+      << "no banner and prompt; the console shows:\n" << shown.text;
+  std::string path;
+  for (int i = 0; i < 100; ++i) path += static_cast<char>('a' + i % 26);
+  struct Step {
+    std::size_t columns;
+    std::size_t erased;  // over a row's end at the width before
+    std::string typed;
+  };
+  // Narrowed, the console cuts its rows: what the path still holds past the
+  // cut shows only when drawn again.
+  const Step steps[] = {{60, 25, "xyz"}, {100, 20, "q"}};
+  EXPECT_EQ(TypeOnConsole(probe, {"text:" + path}, 0), "running");
+  ASSERT_TRUE(ConsoleHolds(probe, WrappedRows(">" + path, 80), StepMilliseconds, shown))
+      << "the path is not echoed at the console's first width; it shows:\n" << shown.text;
+  for (const Step& step : steps) {
+    std::vector<std::string> keys = {"width:" + std::to_string(step.columns)};
+    keys.insert(keys.end(), step.erased, "backspace");
+    keys.push_back("text:" + step.typed);
+    EXPECT_EQ(TypeOnConsole(probe, keys, 0), "running");
+    path = path.substr(0, path.size() - step.erased) + step.typed;
+    const std::string rows = WrappedRows(">" + path, step.columns);
+    ASSERT_TRUE(EndsWithRows(probe, rows, shown))
+        << "expected the console's last rows:\n" << rows << "\nit shows:\n" << shown.text;
+  }
+}
+
 // A success with editing, a plain success and a failure: the banner, the
 // echo and both kinds of outcome line.
 std::vector<ConsoleCase> DesktopConsoleCases() {
@@ -430,6 +492,29 @@ TEST_F(WineDesktopGivenFiles, ConvertsEachMapPastAMissingOne) {
   ExpectConvertedFiles(run.Tree(), DroppedBase);
 }
 
+// A check started as the desktop starts the program, with no standard
+// handles: its lines show in the program's own console, a map that passes
+// and one whose content is at fault, then the final wait; a key ends the run with
+// 1, and nothing is made.
+TEST_F(WineDesktopGivenFiles, AChecksLinesShowUntilAKey) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  DesktopRun run(StartForm::Desktop);
+  ASSERT_NO_FATAL_FAILURE(run.Start({"--check", "stage1.dat", "broken.dat"}));
+  const ConsoleProbe& probe = run.Probe();
+  const std::string shown =
+      Rendered("stage1.dat: OK, 3 by 2 tiles, 0 units\nbroken.dat: " + std::string(HeaderFailureText) +
+               "\n" + CorruptedSourceLine + "\n\n\n" + PressAnyKey + "\n");
+  Screen screen;
+  ASSERT_TRUE(ConsoleShows(probe, shown, StartMilliseconds, screen))
+      << "expected the console to show:\n" << shown << "\nit shows:\n" << screen.text;
+  EXPECT_EQ(screen.title, Title);
+  ASSERT_EQ(TypeOnConsole(probe, {}, HoldMilliseconds), "running")
+      << "ended before a key was pressed";
+  EXPECT_EQ(TypeOnConsole(probe, {"shift"}, StepMilliseconds), "exited 1");
+  ExpectProgramFiles(run.Tree(), ExecutableName, {});
+}
+
 // Built beside the program, from the same sources: its console layer plays
 // a system that gives it no console, or one whose console's waits fail.
 const std::string RefusedConsoleExe =
@@ -480,6 +565,29 @@ TEST_F(WineDesktopNoConsole, ConvertsTheFilesGivenAllTheSame) {
     EXPECT_EQ(status, c.status);
     ExpectProgramFiles(run.Tree(), ExecutableName, {"stage1.enl", "stage1.tgr"});
     ExpectConvertedFiles(run.Tree(), "stage1");
+  }
+}
+
+// Without a console an answer or a check still ends with its own status,
+// and nothing is made.
+TEST_F(WineDesktopNoConsole, AnswersAndChecksEndWithTheirStatus) {
+  ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
+  ASSERT_TRUE(ServerStarted) << Failure;
+  struct AnswerCase {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const AnswerCase cases[] = {{{"--version"}, 0},
+                              {{"-x"}, 2},
+                              {{"--check", "stage1.dat"}, 0},
+                              {{"--check", "stage1.dat", "nothere.dat"}, 1}};
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    DesktopRun run(StartForm::Desktop, "", RefusedConsoleExe);
+    int status = -1;
+    ASSERT_NO_FATAL_FAILURE(run.RunToItsEnd(c.arguments, status));
+    EXPECT_EQ(status, c.status);
+    ExpectProgramFiles(run.Tree(), ExecutableName, {});
   }
 }
 

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <set>
 #include <cctype>
+#include <set>
+#include <tuple>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -83,24 +84,54 @@ bool OneCellEachUnit(const std::string& text) {
   return true;
 }
 
-// The help as the native build prints it: one text for both builds.
-std::string NativeHelp() {
+// The help as the native build prints it: one text for both builds, but
+// that Windows takes its own "/?" too and says so in the help option's line,
+// in the room the native line leaves.
+std::string WindowsHelp() {
   static const std::string help = [] {
     Launch launch;
     launch.arguments = {TREVOK_NATIVE_EXE, "--help"};
     PipedRun run;
-    return RunWithPipes(launch, "", 10000, run) && run.exitStatus == 0 ? run.output
-                                                                        : std::string();
+    if (!RunWithPipes(launch, "", 10000, run) || run.exitStatus != 0) return std::string();
+    std::string text = run.output;
+    const std::string nativeLine = "  -h, --help    ";
+    const std::size_t at = text.find(nativeLine);
+    if (at == std::string::npos) return std::string();
+    return text.replace(at, nativeLine.size(), "  -h, --help, /?");
   }();
   return help;
 }
 
 std::string VersionAnswer() {
-  return "Trevok-2-Tgr " TREVOK_PROJECT_VERSION "\n";
+  return "Trevok-2-Tgr " TREVOK_PROJECT_VERSION
+         "\nCopyright (c) 2026 the Trevok-2-Tgr authors\nLicense: MIT\n";
 }
 
 std::string UnknownOptionAnswer() {
   return "trevok2tgr: unknown option '-x'; see trevok2tgr --help\n";
+}
+
+std::string CheckNeedsFileAnswer() {
+  return "trevok2tgr: --check needs at least one FILE; see trevok2tgr --help\n";
+}
+
+std::string NoOutputFolderAnswer() {
+  return "trevok2tgr: the output folder 'nothere' does not exist or is not a folder\n";
+}
+
+std::string FileAsOutputFolderAnswer() {
+  return "trevok2tgr: the output folder 'stage1.dat' does not exist or is not a folder\n";
+}
+
+// A check of a file that passes, one that is not there and one whose
+// content is at fault.
+const std::vector<std::string> CheckArguments = {"--check", "stage1.dat", "nothere.dat",
+                                                 "broken.dat"};
+
+std::string CheckAnswer() {
+  return "stage1.dat: OK, 3 by 2 tiles, 0 units\nnothere.dat: " + CopyFailureText("nothere.dat") +
+         "\n" + NoFileReason + "\nbroken.dat: " + HeaderFailureText + "\n" + CorruptedSourceLine +
+         "\n";
 }
 
 // A command line that asks for no conversion, and the answer that the
@@ -113,11 +144,16 @@ struct AnswerCase {
 };
 
 const AnswerCase AnswerCases[] = {
-    {"Help", {"--help"}, NativeHelp, 0},
-    {"SystemHelp", {"/?"}, NativeHelp, 0},
+    {"Help", {"--help"}, WindowsHelp, 0},
+    {"SystemHelp", {"/?"}, WindowsHelp, 0},
+    {"ShortHelp", {"-h"}, WindowsHelp, 0},
     {"Version", {"--version"}, VersionAnswer, 0},
     {"UnknownOption", {"-x"}, UnknownOptionAnswer, 2},
     {"UnknownOptionBesideAFile", {"stage1.dat", "-x"}, UnknownOptionAnswer, 2},
+    {"CheckWithoutAFile", {"--check", "/?"}, CheckNeedsFileAnswer, 2},
+    {"OutputDirMissing", {"-o", "nothere", "stage1.dat"}, NoOutputFolderAnswer, 2},
+    {"OutputDirIsAFile", {"--output-dir=stage1.dat"}, FileAsOutputFolderAnswer, 2},
+    {"Check", CheckArguments, CheckAnswer, 1},
 };
 
 // A run that no prompt shows for, ended however the test ends.
@@ -134,7 +170,8 @@ class WineAnswers : public WineSuite, public testing::WithParamInterface<Named<A
 TEST_P(WineAnswers, ShowInTheConsoleUntilAKey) {
   const AnswerCase& c = GetParam();
   const std::string answer = c.answer();
-  ASSERT_FALSE(answer.empty()) << "no answer to expect: " << TREVOK_NATIVE_EXE << " --help failed";
+  ASSERT_FALSE(answer.empty()) << "no answer to expect: " << TREVOK_NATIVE_EXE
+                               << " --help failed or has no help option's line";
   const ProgramKind kind = WindowsProgram();
   AnsweredRun run;
   ASSERT_TRUE(PlaceSources(run.tree));
@@ -163,6 +200,114 @@ TEST_P(WineAnswers, ShowInTheConsoleUntilAKey) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, WineAnswers, NamedValuesIn(AnswerCases), CaseName());
 
+// Where the program's standard output goes: a pipe, or a file, as a script's
+// redirection gives it.
+enum class Redirection { Pipe, File };
+
+using RedirectedCase = std::tuple<Named<AnswerCase>, Redirection>;
+
+class WineRedirectedAnswers : public WineSuite,
+                              public testing::WithParamInterface<RedirectedCase> {};
+
+// Every answer goes to a standard output that is a pipe or a file, as UTF-8,
+// with no console and no wait; nothing is made.
+TEST_P(WineRedirectedAnswers, GoToStandardOutput) {
+  const AnswerCase& c = std::get<0>(GetParam());
+  const bool toFile = std::get<1>(GetParam()) == Redirection::File;
+  const std::string answer = c.answer();
+  ASSERT_FALSE(answer.empty());
+  const ProgramKind kind = WindowsProgram();
+  const RunTree tree;
+  ASSERT_TRUE(PlaceSources(tree));
+  const std::string copy = tree.program + "/" + kind.executableName;
+  ASSERT_TRUE(CopyExecutable(kind.executable, copy));
+  const std::string outputFile = tree.root.text() + "/answer.txt";
+  Launch launch;
+  if (toFile) launch.arguments = {"/bin/sh", "-c", "exec \"$@\" >\"$0\"", outputFile};
+  launch.arguments.insert(launch.arguments.end(), {TREVOK_WINE, copy});
+  launch.arguments.insert(launch.arguments.end(), c.arguments.begin(), c.arguments.end());
+  launch.environment = kind.environment;
+  launch.workingDirectory = tree.work;
+  PipedRun run;
+  ASSERT_TRUE(RunWithErrorsApart(launch, "", kind.startMilliseconds, run))
+      << "waited; wrote:\n" << run.output << run.errors;
+  EXPECT_EQ(toFile ? ReadFileBytes<std::string>(outputFile) : run.output, answer);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.exitStatus, c.status);
+  ExpectProgramFiles(tree, kind.executableName, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, WineRedirectedAnswers,
+    testing::Combine(NamedValuesIn(AnswerCases), testing::Values(Redirection::Pipe, Redirection::File)),
+    [](const testing::TestParamInfo<RedirectedCase>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == Redirection::Pipe ? "_Pipe" : "_File");
+    });
+
+class WineUnwrittenAnswers : public WineSuite,
+                             public testing::WithParamInterface<std::vector<std::string>> {};
+
+// An answer to a pipe that no one reads cannot be written: the run ends with
+// 1 and says so on standard error, with no console and no wait.
+TEST_P(WineUnwrittenAnswers, EndTheRunWithOne) {
+  const ProgramKind kind = WindowsProgram();
+  const RunTree tree;
+  ASSERT_TRUE(PlaceSources(tree));
+  const std::string copy = tree.program + "/" + kind.executableName;
+  ASSERT_TRUE(CopyExecutable(kind.executable, copy));
+  Launch launch;
+  launch.arguments = {TREVOK_WINE, copy};
+  launch.arguments.insert(launch.arguments.end(), GetParam().begin(), GetParam().end());
+  launch.environment = kind.environment;
+  launch.workingDirectory = tree.work;
+  PipedRun run;
+  ASSERT_TRUE(RunWithOutputUnread(launch, kind.startMilliseconds, run)) << "waited";
+  EXPECT_EQ(run.errors, "trevok2tgr: the answer could not be written\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  ExpectProgramFiles(tree, kind.executableName, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, WineUnwrittenAnswers,
+                         testing::Values(std::vector<std::string>{"--version"},
+                                         std::vector<std::string>{"--check", "stage1.dat"},
+                                         std::vector<std::string>{"-x"}));
+
+// A folder to save into named with a space and a letter beyond ASCII.
+const std::string OutputFolder = "out \xC3\xA9";
+
+class WineOutputFolder : public WineSuite {};
+
+// The files given and the path typed go into the folder given, which the
+// line after each success names by its full path; nothing beside the program.
+TEST_F(WineOutputFolder, TakesTheFilesGivenAndThePathTyped) {
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed" : "given");
+    ProgramRun program(WindowsProgram());
+    const std::string folder = program.Tree().work + "/" + OutputFolder;
+    ASSERT_TRUE(fs::create_directory(fs::u8path(folder)));
+    const std::string shownFolder = WindowsPath(folder);
+    if (typed) {
+      ASSERT_NO_FATAL_FAILURE(program.Start({"--output-dir=" + OutputFolder}));
+      program.Type("stage1.dat" + EnterKey);
+      ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+      program.ExpectConsole(ConsoleText("stage1.dat", SavedOutcome("stage1", shownFolder)));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(program.Start({"-o", OutputFolder, "stage1.dat", "maps dir/stage 2.dat"}));
+      ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(0));
+      program.ExpectConsole(GivenFilesText({{"stage1.dat", SavedOutcome("stage1", shownFolder)},
+                                            {"maps dir/stage 2.dat",
+                                             SavedOutcome("stage 2", shownFolder)}}));
+    }
+    program.ExpectProgramFiles({});
+    std::set<std::string> outputs = {"stage1.tgr", "stage1.enl"};
+    if (!typed) outputs.insert({"stage 2.tgr", "stage 2.enl"});
+    EXPECT_EQ(FilesIn(folder), outputs);
+    EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage1.tgr"), ExpectedTgr);
+    EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage1.enl"), ExpectedEnl);
+  }
+}
+
 class WineGivenDevices : public WineSuite {};
 
 // A device that Windows names in every folder is no file to convert, by its
@@ -178,6 +323,19 @@ TEST_F(WineGivenDevices, AreNoRegularFiles) {
         {device, FailurePrefix + CopyFailureText(device) + "\n" + NotRegularFileReason});
   }
   program.ExpectConsole(GivenFilesText(files));
+  program.ExpectProgramFiles({});
+}
+
+class WineGivenContentFailure : public WineSuite {};
+
+// A file given whose content is at fault: its failure's text, then the line
+// that says where and why.
+TEST_F(WineGivenContentFailure, ShowsWhereAndWhy) {
+  ProgramRun program(WindowsProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start({"broken.dat"}));
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(GivenFilesText(
+      {{"broken.dat", FailurePrefix + HeaderFailureText + "\n" + CorruptedSourceLine}}));
   program.ExpectProgramFiles({});
 }
 
@@ -409,6 +567,47 @@ TEST_F(WineTwoPaths, RunsByEachPathConvertTheirOwnSources) {
     for (int i = 0; i < 2; ++i) FinishRun(runs[i]);
   }
 }
+
+// An entry at the working copy's name that no run holds: a link to a
+// user's file, which Win32 under Wine cannot tell from the file itself.
+struct PlantedCopyCase {
+  const char* name;
+  void (*plant)(const std::string& userFile, const std::string& workingCopy);
+};
+
+const PlantedCopyCase PlantedCopies[] = {
+    {"SymbolicLink", [](const std::string& userFile, const std::string& workingCopy) {
+       fs::create_symlink(userFile, workingCopy);
+     }},
+    {"HardLink", [](const std::string& userFile, const std::string& workingCopy) {
+       fs::create_hard_link(userFile, workingCopy);
+     }},
+};
+
+class WinePlantedCopy : public WineSuite,
+                        public testing::WithParamInterface<Named<PlantedCopyCase>> {};
+
+// Never opened for writing, never deleted: the user's file keeps every byte,
+// and the copy fails, saying what is in the way.
+TEST_P(WinePlantedCopy, LeavesTheUsersFileAndFailsTheCopy) {
+  ProgramRun program(WindowsProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  const std::string userFile = program.Tree().work + "/thesis.txt";
+  const std::string thesis = "Chapter 1\r\nThe harbour at dawn.\r\n";
+  ASSERT_TRUE(WriteFileBytes(userFile, Bytes(thesis.begin(), thesis.end())));
+  GetParam().plant(userFile, program.Tree().program + "/temp.bin");
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  char reason[FailureReasonSize];
+  std::snprintf(reason, sizeof reason, NameTakenFormat,
+                WindowsPath(program.Tree().program).c_str());
+  program.ExpectConsole(
+      ConsoleText("stage1.dat", FailurePrefix + CopyFailureText("stage1.dat") + "\n" + reason));
+  program.ExpectProgramFiles({"temp.bin"});
+  EXPECT_EQ(ReadFileBytes(userFile), Bytes(thesis.begin(), thesis.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, WinePlantedCopy, NamedValuesIn(PlantedCopies), CaseName());
 
 class WineKilledRun : public WineSuite {};
 

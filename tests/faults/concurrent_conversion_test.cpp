@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,22 +28,28 @@ extern char** environ;
 #include "tests/support/program_command.h"
 #include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
+#ifndef _WIN32
+#include "tests/end_to_end/other_users.h"
+#include "tests/support/strace_words.h"
+#endif
 
 namespace {
 
 // Built beside this suite.
-std::string ConversionProgram() {
+std::string ConversionProgram(const char* name = TREVOK_CONVERSION_PROCESS) {
 #ifdef _WIN32
   char path[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
   const std::string self(path, length);
-  return self.substr(0, self.find_last_of('\\') + 1) + TREVOK_CONVERSION_PROCESS;
+  return self.substr(0, self.find_last_of('\\') + 1) + name;
 #else
-  return (fs::read_symlink("/proc/self/exe").parent_path() / TREVOK_CONVERSION_PROCESS).string();
+  return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
 #endif
 }
 
 // One conversion_process: it converts typedPath into programDirectory.
+// On POSIX it may be started through a command before it (another user's,
+// strace's).
 class ConversionProcess {
  public:
   ConversionProcess() = default;
@@ -51,8 +58,8 @@ class ConversionProcess {
   ~ConversionProcess() { Wait(); }
 
 #ifdef _WIN32
-  bool Start(const std::string& programDirectory, const std::string& typedPath) {
-    const std::string program = ConversionProgram();
+  bool Start(const std::string& programDirectory, const std::string& typedPath,
+             const std::string& program = ConversionProgram()) {
     std::string commandLine =
         "\"" + program + "\" \"" + programDirectory + "\" \"" + typedPath + "\"";
     STARTUPINFOA startup{};
@@ -69,6 +76,9 @@ class ConversionProcess {
 
   bool HasEnded() const { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
 
+  // As End task and taskkill /F end it.
+  void Terminate() { TerminateProcess(process_, 9); }
+
   // The exit status; -1 when it was not started.
   int Wait() {
     if (process_ == nullptr) return -1;
@@ -84,8 +94,10 @@ class ConversionProcess {
   HANDLE process_ = nullptr;
 #else
   bool Start(const std::string& programDirectory, const std::string& typedPath) {
-    std::vector<std::string> command =
-        ProgramCommand(ConversionProgram(), {programDirectory, typedPath});
+    return StartCommand(ProgramCommand(ConversionProgram(), {programDirectory, typedPath}));
+  }
+
+  bool StartCommand(std::vector<std::string> command) {
     std::vector<char*> arguments;
     for (std::string& word : command) arguments.push_back(&word[0]);
     arguments.push_back(nullptr);
@@ -212,6 +224,155 @@ TEST_P(ConcurrentConversionTest, EachRunConvertsItsOwnSource) {
     }
   }
 }
+
+#ifndef _WIN32
+constexpr unsigned UserId = 65534;
+
+// A folder that its users may write but not read (mode 0733), which
+// therefore cannot be opened to lock it: two runs there by another user, of
+// two sources of one name, the first slowed at its second rename, while
+// the second starts. They take turns, or the second fails with the lock's
+// reason: the two outputs there are always one source's.
+TEST(UnreadableFolder, RunsTakeTurns) {
+  ASSERT_NO_FATAL_FAILURE(AssertUsersCanBeSwitched());
+  TemporaryDirectory root;
+  ASSERT_TRUE(GiveTo(root.text(), 0, 0755));
+  const std::string program = root / "program";
+  const std::string copy = root / "conversion_process";
+  fs::create_directory(program);
+  ASSERT_TRUE(GiveTo(program, 0, 0733));
+  fs::copy_file(ConversionProgram(), copy);
+  ASSERT_TRUE(GiveTo(copy, 0, 0755));
+  const SectionedSource sources[2] = {
+      Sectioned(FullHeader(), MapSection(40, 30), UnitSection(TranslatableUnits(200, 11))),
+      Sectioned(EmptyHeader(), MapSection(-7, -9), UnitSection(TranslatableUnits(90, 0)))};
+  std::string paths[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string folder = root / ("source" + std::to_string(i));
+    fs::create_directory(folder);
+    ASSERT_TRUE(GiveTo(folder, 0, 0755));
+    paths[i] = folder + "/x.dat";
+    ASSERT_TRUE(WriteFileBytes(paths[i], sources[i].bytes));
+    ASSERT_TRUE(GiveTo(paths[i], 0, 0644));
+  }
+  const fs::path tgr = fs::path(program) / "x.tgr";
+  const fs::path enl = fs::path(program) / "x.enl";
+  constexpr int Rounds = 2;
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (const auto& entry : fs::directory_iterator(program)) fs::remove(entry.path());
+    ConversionProcess first;
+    ConversionProcess second;
+    std::vector<std::string> slowed = StraceWords(
+        {"-e", "trace=rename", "-e", "inject=rename:delay_enter=600000:when=2"});
+    const std::vector<std::string> firstRun = ProgramCommand(copy, {program, paths[0]});
+    slowed.insert(slowed.end(), firstRun.begin(), firstRun.end());
+    ASSERT_TRUE(first.StartCommand(AsUser(UserId, slowed)));
+    // The first has saved its TGR file and waits at the rename of its ENL file.
+    for (int waited = 0; !fs::exists(tgr) && waited < 20000; waited += 5) Pause(5);
+    ASSERT_TRUE(fs::exists(tgr));
+    ASSERT_TRUE(second.StartCommand(AsUser(UserId, ProgramCommand(copy, {program, paths[1]}))));
+    EXPECT_EQ(first.Wait(), 0);
+    const int secondStatus = second.Wait();
+    EXPECT_TRUE(secondStatus == 0 || secondStatus == 1);
+    const int from = secondStatus == 0 ? 1 : 0;
+    // Compared whole: a mixed output would print thousands of bytes.
+    EXPECT_TRUE(ReadFileBytes(tgr) == TgrOf(sources[from]))
+        << "x.tgr is not source " << from << "'s";
+    EXPECT_TRUE(ReadFileBytes(enl).size() == 8 + 12 * (from == 0 ? 200u : 90u))
+        << "x.enl is not source " << from << "'s";
+    EXPECT_EQ(FilesIn(program), (std::set<std::string>{"x.tgr", "x.enl"}));
+  }
+}
+#endif
+
+#ifdef _WIN32
+// The outputs of a conversion killed by TerminateProcess, which no handler
+// can see, at any moment: each output's name holds its earlier content or
+// the whole new one. A new output file that the run had just made and not
+// yet marked for deletion may stay; it is in no later run's way.
+class KilledConversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WriteFileBytes(sourcePath_, source_.bytes));
+    ASSERT_TRUE(ConvertFile(sourcePath_.c_str(), ProgramDirectory)) << ConversionError;
+    tgr_ = ReadFileBytes(alone_ / "stage1.tgr");
+    enl_ = ReadFileBytes(alone_ / "stage1.enl");
+  }
+
+  void PlaceEarlierOutputs(bool earlier) {
+    for (const auto& entry : fs::directory_iterator(program_.path())) fs::remove(entry.path());
+    if (!earlier) return;
+    ASSERT_TRUE(WriteFileBytes(program_ / "stage1.tgr", Earlier));
+    ASSERT_TRUE(WriteFileBytes(program_ / "stage1.enl", Earlier));
+  }
+
+  void ExpectWholeOutputs(bool earlier) {
+    const Bytes tgr = ReadFileBytes(program_ / "stage1.tgr");
+    const Bytes enl = ReadFileBytes(program_ / "stage1.enl");
+    const Bytes none;
+    EXPECT_TRUE(tgr == tgr_ || tgr == (earlier ? Earlier : none)) << "stage1.tgr is cut";
+    EXPECT_TRUE(enl == enl_ || enl == (earlier ? Earlier : none)) << "stage1.enl is cut";
+  }
+
+  const Bytes Earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  const SectionedSource source_ = FullCapacitySource();
+  TemporaryProgramDirectory alone_;
+  TemporaryDirectory program_;
+  TemporaryDirectory sources_;
+  const std::string sourcePath_ = sources_ / "stage1.dat";
+  Bytes tgr_;
+  Bytes enl_;
+};
+
+// The steps of one save, each of which the ending build can end after:
+// made, marked for deletion, written, flushed, unmarked, renamed, flushed
+// again, closed.
+constexpr int SaveStepCount = 8;
+
+// A build of the conversion that ends itself after the step of its saves
+// that TREVOK_END_AFTER_STEP counts to, for every step of both saves.
+TEST_F(KilledConversion, AtEachStepOfTheSavesLeavesWholeOutputs) {
+  constexpr int Steps = 2 * SaveStepCount;
+  const std::string directory = program_.text();
+  for (bool earlier : {false, true}) {
+    for (int step = 1; step <= Steps + 1; ++step) {
+      SCOPED_TRACE((earlier ? "over earlier outputs, ended after step " : "ended after step ") +
+                   std::to_string(step));
+      ASSERT_NO_FATAL_FAILURE(PlaceEarlierOutputs(earlier));
+      ASSERT_TRUE(SetEnvironmentVariableA("TREVOK_END_AFTER_STEP", std::to_string(step).c_str()));
+      ConversionProcess run;
+      ASSERT_TRUE(run.Start(program_.text(), sourcePath_,
+                            ConversionProgram(TREVOK_ENDING_CONVERSION_PROCESS)));
+      EXPECT_EQ(run.Wait(), step <= Steps ? 9 : 0);
+      ExpectWholeOutputs(earlier);
+      // What it left is in no later run's way.
+      EXPECT_TRUE(ConvertFile(sourcePath_.c_str(), directory.c_str())) << ConversionError;
+      EXPECT_TRUE(ReadFileBytes(program_ / "stage1.enl") == enl_);
+    }
+  }
+  SetEnvironmentVariableA("TREVOK_END_AFTER_STEP", nullptr);
+}
+
+// The program as shipped, ended at moments spread over its conversion.
+TEST_F(KilledConversion, AtRandomMomentsLeavesWholeOutputs) {
+  constexpr int Rounds = 16;
+  std::srand(27);
+  for (int round = 0; round < Rounds; ++round) {
+    const bool earlier = round % 2 == 1;
+    const int afterMs = std::rand() % 400;
+    SCOPED_TRACE("round " + std::to_string(round) + ", ended after " + std::to_string(afterMs) +
+                 " ms");
+    ASSERT_NO_FATAL_FAILURE(PlaceEarlierOutputs(earlier));
+    ConversionProcess run;
+    ASSERT_TRUE(run.Start(program_.text(), sourcePath_));
+    Pause(afterMs);
+    run.Terminate();
+    run.Wait();
+    ExpectWholeOutputs(earlier);
+  }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Interleavings, ConcurrentConversionTest,

@@ -87,9 +87,14 @@ void RemoveDirectory() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char directory[] = "/tmp/trevok-fuzz-XXXXXX";
-  Require(mkdtemp(directory) != nullptr);
-  Directory = directory;
+  // On a tmpfs where there is one: each conversion flushes its outputs, which
+  // on a disk would bound the fuzzer by the disk's speed.
+  char directory[] = "/dev/shm/trevok-fuzz-XXXXXX";
+  char elsewhere[] = "/tmp/trevok-fuzz-XXXXXX";
+  const char* made = mkdtemp(directory);
+  if (made == nullptr) made = mkdtemp(elsewhere);
+  Require(made != nullptr);
+  Directory = made;
   ProgramDirectory = Directory.c_str();
   SourcePath = Directory + "/fuzz.dat";
   TemporaryPath = Directory + "/temp.bin";

@@ -43,6 +43,19 @@ const std::vector<DropForm>& DropForms() {
       {"/home/u/My Maps/stage 2.dat  \t\n", "/home/u/My Maps/stage 2.dat", false},
       {"maps/stage.dat ", "maps/stage.dat", false},
       {"maps/100%.dat", "maps/100%.dat", false},
+      // Double quotes in the name are the name's own, in every form; a
+      // space at its end is its own when escaped, or inside quotes.
+      {"'/home/u/my \"best\" map.dat' ", "/home/u/my \"best\" map.dat", true},
+      {"/home/u/my\\ \\\"best\\\"\\ map.dat ", "/home/u/my \"best\" map.dat", true},
+      {"file:///home/u/my%20%22best%22%20map.dat", "/home/u/my \"best\" map.dat", true},
+      {"/home/u/my \"best\" map.dat ", "/home/u/my \"best\" map.dat", true},
+      {"\"/home/u/my \\\"best\\\" map.dat\" ", "/home/u/my \"best\" map.dat", false},
+      {"/home/u/a\\ ", "/home/u/a ", true},
+      {"/home/u/a\\  ", "/home/u/a ", true},
+      {"/home/u/My\\ Maps/a\\ \\ ", "/home/u/My Maps/a  ", true},
+      {"/home/u/a\\\\ ", "/home/u/a\\", true},
+      {"'/home/u/a ' ", "/home/u/a ", true},
+      {"file:///home/u/a%20", "/home/u/a ", true},
       // Names beyond ASCII: UTF-8 as terminals send it, a URI's %-escaped
       // bytes whatever they are; but a C1 control, which the editor drops, is
       // no path of a file.

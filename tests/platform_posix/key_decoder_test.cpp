@@ -36,6 +36,13 @@ std::vector<Key> Typed(const std::string& text) {
   return keys;
 }
 
+// The keys of a dropped file's name, which keep its double quotes.
+std::vector<Key> Dropped(const std::string& name) {
+  std::vector<Key> keys;
+  for (const char c : name) keys.push_back(Key{c, DroppedNameKey});
+  return keys;
+}
+
 std::vector<Key> Join(std::initializer_list<std::vector<Key>> parts) {
   std::vector<Key> keys;
   for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
@@ -117,15 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"PasteEndOutsidePaste", "\x1b[201~", false, {Sequence}},
         DecoderCase{"OtherTwoHundredsAreKeys", "\x1b[2000~\x1b[200x", false, {Sequence, Sequence}},
         // Bracketed pastes.
-        DecoderCase{"QuotedDropIsItsPath", QuotedDrop, false, Typed("/home/u/My Maps/stage 2.dat")},
+        DecoderCase{"QuotedDropIsItsPath", QuotedDrop, false, Dropped("/home/u/My Maps/stage 2.dat")},
         DecoderCase{"EscapedDrop", "\x1b[200~/home/u/My\\ Maps/a.dat\x1b[201~", false,
-                    Typed("/home/u/My Maps/a.dat")},
+                    Dropped("/home/u/My Maps/a.dat")},
         DecoderCase{"UriDrop", "\x1b[200~file:///home/u/My%20Maps/a%25.dat\x1b[201~", false,
-                    Typed("/home/u/My Maps/a%.dat")},
+                    Dropped("/home/u/My Maps/a%.dat")},
         DecoderCase{"DropThenEnter", std::string(QuotedDrop) + "\r", false,
-                    Join({Typed("/home/u/My Maps/stage 2.dat"), {Enter}})},
+                    Join({Dropped("/home/u/My Maps/stage 2.dat"), {Enter}})},
         DecoderCase{"KeysAroundDrop", std::string("x\x1b[A") + QuotedDrop + "\x7f", false,
-                    Join({Typed("x"), {Sequence}, Typed("/home/u/My Maps/stage 2.dat"), {Erase}})},
+                    Join({Typed("x"), {Sequence}, Dropped("/home/u/My Maps/stage 2.dat"), {Erase}})},
         DecoderCase{"LinesPastedWithoutEnter", "\x1b[200~ab\ncd\r\n\x1b[201~\r", false,
                     Join({Typed("abcd"), {Enter}})},
         DecoderCase{"TwoPathsPastedAsTyped", "\x1b[200~'/a' '/b'\x1b[201~", false, Typed("'/a' '/b'")},
@@ -150,7 +157,7 @@ TEST_F(LongPaste, IsDeliveredWholeAsTyped) {
     ResetKeyDecoder(*decoder);
     const std::vector<Key> keys = Decode(*decoder, "\x1b[200~" + text + "\x1b[201~z", false);
     const std::vector<Key> expected = length <= PasteCapacity
-                                          ? Typed(text.substr(1, text.size() - 2) + "z")
+                                          ? Join({Dropped(text.substr(1, text.size() - 2)), Typed("z")})
                                           : Typed(text + "z");
     EXPECT_EQ(keys, expected) << "paste of " << length << " bytes";
   }
@@ -211,7 +218,7 @@ class DropFormDecoding : public testing::TestWithParam<DropForm> {
 TEST_P(DropFormDecoding, WithPasteMarkersGivesThePathOrThePrintableBytes) {
   const DropForm& form = GetParam();
   const std::vector<Key> keys = Decode(*decoder, "\x1b[200~" + form.text + "\x1b[201~", false);
-  EXPECT_EQ(keys, form.path != nullptr ? Typed(form.path) : Printable(form.text));
+  EXPECT_EQ(keys, form.path != nullptr ? Dropped(form.path) : Printable(form.text));
 }
 
 TEST_P(DropFormDecoding, InOneBurstGivesThePathOnlyInAnUnmarkedShape) {
@@ -219,7 +226,7 @@ TEST_P(DropFormDecoding, InOneBurstGivesThePathOnlyInAnUnmarkedShape) {
   const bool taken = DecodeUnmarkedDrop(*decoder, form.text.data(), form.text.size());
   ASSERT_EQ(taken, form.unmarked);
   if (taken) {
-    EXPECT_EQ(Decode(*decoder, "", false), Typed(form.path));
+    EXPECT_EQ(Decode(*decoder, "", false), Dropped(form.path));
   } else {
     EXPECT_EQ(Decode(*decoder, form.text, true), DecodedOneByOne(form.text)) << "changed by the burst";
   }
@@ -240,7 +247,7 @@ TEST(UnmarkedDrop, IsNotTakenWhileAKeyIsUnderWay) {
   EXPECT_FALSE(DecodeUnmarkedDrop(*decoder, drop.data(), drop.size()));
   EXPECT_EQ(Decode(*decoder, "", false), Typed("x"));
   EXPECT_TRUE(DecodeUnmarkedDrop(*decoder, drop.data(), drop.size()));
-  EXPECT_EQ(Decode(*decoder, "", false), Typed("/home/u/a b.dat"));
+  EXPECT_EQ(Decode(*decoder, "", false), Dropped("/home/u/a b.dat"));
 }
 
 }  // namespace

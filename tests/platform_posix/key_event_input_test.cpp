@@ -125,6 +125,36 @@ TEST_F(KeyEventInputOverPipe, EscapeAtEndOfInputIsEscapeThenEnter) {
   EXPECT_EQ(NextCharacters(2), "\x1b\r");
 }
 
+struct LateKeyCase {
+  const char* name;
+  std::string bytes;
+  std::string characters;  // of the keys they give
+};
+
+void PrintTo(const LateKeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KeyBegunWithinALimit : public PipeFixture<testing::TestWithParam<LateKeyCase>> {};
+
+// The bytes are there before the wait starts; their key is ready only after
+// its limit, once their burst's gap or an Escape's patience is over. It came
+// within the limit all the same, and a final wait must see it there.
+TEST_P(KeyBegunWithinALimit, IsReportedByThatWait) {
+  Write(GetParam().bytes);
+  EXPECT_TRUE(source.waitForEvent(source.context, 1));
+  EXPECT_EQ(NextCharacters(GetParam().characters.size()), GetParam().characters);
+  ExpectNothingMore();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyBegunWithinALimit,
+    testing::Values(LateKeyCase{"Escape", "\x1b", "\x1b"},
+                    LateKeyCase{"Arrow", "\x1b[A", std::string(1, '\0')},
+                    LateKeyCase{"AltX", "\x1bx", "\x1bx"},
+                    LateKeyCase{"Paste", "\x1b[200~/home/u/a.dat \x1b[201~", "/home/u/a.dat"}),
+    [](const testing::TestParamInfo<LateKeyCase>& info) { return info.param.name; });
+
 TEST_F(KeyEventInputOverPipe, PasteSplitAcrossWritesIsOneDrop) {
   Write("\x1b[200~'/home/u/My ");
   EXPECT_FALSE(source.waitForEvent(source.context, 20)) << "half a paste is no key yet";

@@ -86,8 +86,8 @@ Read ReadRecords(const std::vector<INPUT_RECORD>& records) {
   queue.records.push_back(Key(true, VK_RETURN, L'\r'));
   Read read;
   const InputSource input{&queue, WaitForQueued, ReadQueued};
-  const TextOutput output{&read.echo, Write, NoColumns, NoCursor, NoErase};
-  read.path = ReadPathLine(input, output, 1);
+  const TextOutput output{&read.echo, Write, NoColumns, NoCursor, NoErase, nullptr};
+  read.path = ReadPathLine(input, output, ">");
   return read;
 }
 
@@ -155,6 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"LeadCutByEnter", {Key(true, 'A', L'x'), Key(true, 'A', Lead)}, std::string("x") + LoneLead},
         RecordCase{"LeadCutByAnotherLead", {Key(true, 'A', Lead), Key(true, 'A', Lead), Key(true, 'A', Trail)},
                    std::string(LoneLead) + Pair},
+        // Halves set apart by a key between them never pair up in the path,
+        // which would name a file the echo never showed.
+        RecordCase{"LeadCutByAQuoteThenTrail",
+                   {Key(true, 'A', Lead), Key(true, VK_OEM_7, L'"'), Key(true, 'A', Trail)}, LoneLead},
+        RecordCase{"LeadCutByAnEraseThenTrail",
+                   {Key(true, 'A', Lead), Key(true, 'A', L'x'), Key(true, VK_BACK, L'\b'),
+                    Key(true, 'A', Trail)},
+                   LoneLead},
         RecordCase{"TrailAlone", {Key(true, 'A', Trail), Key(true, 'A', L'b')}, std::string(LoneTrail) + "b"},
         RecordCase{"LeadCutByBackspaceThenErased",
                    {Key(true, 'A', L'c'), Key(true, 'A', Lead), Key(true, VK_BACK, L'\b')}, "c"},

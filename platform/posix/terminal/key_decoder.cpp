@@ -9,9 +9,9 @@
 //                          0x40-0x7E; one key, no character, UnnamedKey
 //   ESC O F                SS3, F in 0x40-0x7E: likewise one such key
 //   ESC [ 200 ~            paste start; ESC [ 201 ~ paste end. One dropped file's
-//                          path gives its plain path's keys; any other paste, its
-//                          bytes less the controls; one longer than PasteCapacity
-//                          streams them
+//                          path gives its plain path's keys, DroppedNameKey; any
+//                          other paste, its bytes less the controls; one longer
+//                          than PasteCapacity streams them
 //   ESC x                  x not [ or O: Escape (ESC, EscapeKey), then x decoded anew
 //   ESC                    alone for EscapePatienceMilliseconds: Escape
 //
@@ -21,8 +21,8 @@
 // of its last byte is text, never a path. Without paste markers, bytes that
 // came after a pause, each within key_event_input's BurstGapMilliseconds of
 // the one before, are one burst; a burst shorter than its BurstCapacity in the
-// shape of a drop (HasUnmarkedDropShape) gives its plain path's keys, any
-// other is typed.
+// shape of a drop (HasUnmarkedDropShape) gives its plain path's keys
+// (DroppedNameKey), any other is typed.
 #include "platform/posix/terminal/key_decoder.h"
 
 #include <cstring>
@@ -45,10 +45,11 @@ void Push(KeyDecoder& decoder, const InputRecord& event) {
   ++decoder.eventCount;
 }
 
-void Deliver(KeyDecoder& decoder, const char* bytes, std::size_t length) {
+void Deliver(KeyDecoder& decoder, const char* bytes, std::size_t length, bool isName) {
   decoder.delivery = bytes;
   decoder.deliveryLength = length;
   decoder.deliveryNext = 0;
+  decoder.deliveryIsName = isName;
 }
 
 // A paste that is no path is typed, but only Enter typed outside a paste
@@ -60,7 +61,7 @@ void DeliverPasteAsText(KeyDecoder& decoder) {
       decoder.paste[kept++] = decoder.paste[i];
     }
   }
-  Deliver(decoder, decoder.paste, kept);
+  Deliver(decoder, decoder.paste, kept, false);
 }
 
 bool ParametersAre(const KeyDecoder& decoder, const char* text) {
@@ -115,7 +116,7 @@ void EndPaste(KeyDecoder& decoder) {
     std::size_t pathLength = 0;
     if (DecodePastedPath(decoder.paste, decoder.pasteLength, decoder.path, PasteCapacity,
                          pathLength)) {
-      Deliver(decoder, decoder.path, pathLength);
+      Deliver(decoder, decoder.path, pathLength, true);
     } else {
       DeliverPasteAsText(decoder);
     }
@@ -198,7 +199,7 @@ void ResetKeyDecoder(KeyDecoder& decoder) {
   decoder.parametersOverflowed = false;
   decoder.pasteLength = 0;
   decoder.endMarkerMatched = 0;
-  Deliver(decoder, nullptr, 0);
+  Deliver(decoder, nullptr, 0, false);
   decoder.eventFirst = 0;
   decoder.eventCount = 0;
 }
@@ -236,7 +237,7 @@ bool DecodeUnmarkedDrop(KeyDecoder& decoder, const char* bytes, std::size_t leng
       !DecodePastedPath(bytes, length, decoder.path, PasteCapacity, pathLength)) {
     return false;
   }
-  Deliver(decoder, decoder.path, pathLength);
+  Deliver(decoder, decoder.path, pathLength, true);
   return true;
 }
 
@@ -282,7 +283,10 @@ bool HasDecodedEvent(const KeyDecoder& decoder) {
 
 bool TakeDecodedEvent(KeyDecoder& decoder, InputRecord& event) {
   if (decoder.deliveryNext < decoder.deliveryLength) {
-    event = KeyForByte(static_cast<unsigned char>(decoder.delivery[decoder.deliveryNext++]));
+    const char byte = decoder.delivery[decoder.deliveryNext++];
+    // A name holds no control, so none of its bytes is Enter or Backspace.
+    event = decoder.deliveryIsName ? KeyDownEvent(byte, DroppedNameKey)
+                                   : KeyForByte(static_cast<unsigned char>(byte));
     return true;
   }
   if (decoder.eventCount == 0) return false;

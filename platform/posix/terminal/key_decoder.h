@@ -41,6 +41,7 @@ struct KeyDecoder {
   const char* delivery;
   std::size_t deliveryLength;
   std::size_t deliveryNext;
+  bool deliveryIsName;  // a dropped file's name: DroppedNameKey keys
   InputRecord events[DecodedEventCapacity];
   std::size_t eventFirst;
   std::size_t eventCount;

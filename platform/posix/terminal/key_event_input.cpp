@@ -94,10 +94,17 @@ long long HeldInputDeadline(const KeyEventInput& input) {
 // Milliseconds to the nearer of the caller's deadline (-1: none) and the
 // held input's, both still ahead; -1 when neither applies.
 int WaitLength(const KeyEventInput& input, long long deadline, long long now) {
-  long long wait = deadline < 0 ? -1 : deadline - now;
+  long long wait = deadline < 0 || deadline <= now ? -1 : deadline - now;
   const long long held = HeldInputDeadline(input);
   if (held >= 0 && (wait < 0 || held - now < wait)) wait = held - now;
   return static_cast<int>(wait);
+}
+
+// Held input that settles within a moment: a burst, a started escape
+// sequence. A paste under way may take far longer.
+bool HoldsKeyUnderWay(const KeyEventInput& input) {
+  const int patience = PendingInputPatience(input.decoder);
+  return input.burstOpen || (patience >= 0 && patience <= EscapePatienceMilliseconds);
 }
 
 bool PatienceIsOver(const KeyEventInput& input, long long now) {
@@ -116,7 +123,9 @@ bool WaitForKeyEvent(void* context, int timeoutMilliseconds) {
       FinishPendingInput(input.decoder);
       continue;
     }
-    if (deadline >= 0 && now >= deadline) return false;
+    // A key that began to come before the deadline came within it, though
+    // its burst's gap or an Escape's patience ends only after it.
+    if (deadline >= 0 && now >= deadline && !HoldsKeyUnderWay(input)) return false;
     pollfd ready{input.descriptor, POLLIN, 0};
     int result = poll(&ready, 1, 0);
     if (result == 0) {

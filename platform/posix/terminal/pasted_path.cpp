@@ -11,6 +11,22 @@ bool IsTrailingSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Whether the byte at `at` stands behind an odd run of backslashes: an
+// escaped one, part of the name (a name that ends in a space, `a\ `).
+bool IsEscapedAt(const char* text, std::size_t at) {
+  std::size_t backslashes = 0;
+  while (backslashes < at && text[at - 1 - backslashes] == '\\') ++backslashes;
+  return backslashes % 2 == 1;
+}
+
+// The length less the white space a terminal or a paste adds after a path.
+std::size_t WithoutTrailingSpace(const char* text, std::size_t length) {
+  while (length > 0 && IsTrailingSpace(text[length - 1]) && !IsEscapedAt(text, length - 1)) {
+    --length;
+  }
+  return length;
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -92,11 +108,20 @@ bool HoldsControlCharacter(const char* text, std::size_t length) {
   return false;
 }
 
+bool Holds(const char* text, std::size_t length, char c) {
+  return std::memchr(text, c, length) != nullptr;
+}
+
 bool HasQuoting(const char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] == '\'' || text[i] == '"' || text[i] == '\\') return true;
-  }
-  return false;
+  return Holds(text, length, '\'') || Holds(text, length, '"') || Holds(text, length, '\\');
+}
+
+bool CopyBare(const char* text, std::size_t length, char* path, std::size_t capacity,
+              std::size_t& pathLength) {
+  if (length > capacity) return false;
+  std::memcpy(path, text, length);
+  pathLength = length;
+  return true;
 }
 
 // '...' segments joined by \' : how a terminal quotes any name, quotes in it too.
@@ -135,8 +160,8 @@ bool HasUnmarkedDropShape(const char* text, std::size_t length) {
     if (IsControlByte(static_cast<unsigned char>(text[i]))) return false;
   }
   std::size_t word = length;
-  if (word > 0 && text[word - 1] == ' ') --word;
-  if (word == 0 || text[word - 1] == ' ') return false;
+  if (word > 0 && text[word - 1] == ' ' && !IsEscapedAt(text, word - 1)) --word;
+  if (word == 0 || (text[word - 1] == ' ' && !IsEscapedAt(text, word - 1))) return false;
   if (IsSingleQuotedWord(text, word) || IsEscapedWord(text, word) ||
       StartsWith(text, word, "file://")) {
     return true;
@@ -148,7 +173,7 @@ bool HasUnmarkedDropShape(const char* text, std::size_t length) {
 
 bool DecodePastedPath(const char* paste, std::size_t length, char* path, std::size_t capacity,
                       std::size_t& pathLength) {
-  while (length > 0 && IsTrailingSpace(paste[length - 1])) --length;
+  length = WithoutTrailingSpace(paste, length);
   pathLength = 0;
   if (length == 0) return false;
   // Tabs, newlines and escapes inside a paste mean text, not one dropped file.
@@ -160,11 +185,16 @@ bool DecodePastedPath(const char* paste, std::size_t length, char* path, std::si
     decoded = DecodeFileUri(paste, length, path, capacity, pathLength);
   } else if (HasQuoting(paste, length)) {
     decoded = DecodeShellWord(paste, length, path, capacity, pathLength);
-  } else if (length <= capacity) {
+    // No one quoted word: a terminal that does not quote gave an absolute
+    // name with double quotes in it, as it stands.
+    if (!decoded && paste[0] == '/' && !Holds(paste, length, '\'') &&
+        !Holds(paste, length, '\\')) {
+      pathLength = 0;
+      decoded = CopyBare(paste, length, path, capacity, pathLength);
+    }
+  } else {
     // A bare path may hold spaces: terminals that do not quote paste it as it is.
-    std::memcpy(path, paste, length);
-    pathLength = length;
-    decoded = true;
+    decoded = CopyBare(paste, length, path, capacity, pathLength);
   }
   // The editor would drop a control from the path, which then names another file.
   if (decoded && HoldsControlCharacter(path, pathLength)) decoded = false;

@@ -10,10 +10,13 @@ inline bool IsControlByte(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F;
 }
 
-// True when the pasted text, less its trailing white space, is exactly one path
-// in a form that terminals give a dropped file: single- or double-quoted,
-// backslash-escaped, a file:// URI with %-escapes, or bare. The plain path is
-// then in path[0..pathLength), unterminated; it is never longer than the paste.
+// True when the pasted text, less its trailing white space (but for a space
+// escaped by a backslash, the name's own), is exactly one path in a form that
+// terminals give a dropped file: single- or double-quoted, backslash-escaped,
+// a file:// URI with %-escapes, or bare (an absolute one may hold double
+// quotes where it is no quoted word). The plain path, the name's own double
+// quotes kept, is then in path[0..pathLength), unterminated; it is never
+// longer than the paste.
 bool DecodePastedPath(const char* paste, std::size_t length, char* path, std::size_t capacity,
                       std::size_t& pathLength);
 

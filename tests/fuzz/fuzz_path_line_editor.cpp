@@ -1,0 +1,189 @@
+// Arbitrary key events through the path line editor, on a console that tells
+// where its cursor stands and draws each character in the cells Unicode
+// gives it, a mark that takes none into the cell before. Whatever the keys:
+// the path holds no control and no double quote, the row shows the prompt's
+// mark and the path as its echo shows it (stray bytes as U+FFFD) and nothing
+// after, and Backspace over everything empties both.
+//
+// Each byte is one event: 0x08 Backspace, 0x0A a wait that finds nothing,
+// 0x0D a wait during which the console's width changes, any other a key that
+// types that byte (the double quote and controls among them).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/path_line_editor.h"
+#include "console/text_cells.h"
+#include "platform/path_text.h"
+
+namespace {
+
+constexpr std::size_t LongestInput = 4096;
+constexpr char PromptMark[] = ">";
+constexpr uint8_t BackspaceByte = 0x08;
+constexpr uint8_t IdleByte = 0x0A;
+constexpr uint8_t ResizeByte = 0x0D;
+
+void Require(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+// One row of cells; the right half of a wide character holds "".
+struct Console {
+  std::vector<std::string> cells;
+  int cursor = 0;
+  int columns = 80;
+  bool resized = false;
+  ClusterState cluster{};
+};
+
+std::string& CellAt(Console& console, int column) {
+  if (static_cast<std::size_t>(column) >= console.cells.size()) {
+    console.cells.resize(static_cast<std::size_t>(column) + 1, " ");
+  }
+  return console.cells[static_cast<std::size_t>(column)];
+}
+
+void Draw(Console& console, const char* bytes, std::size_t size, uint32_t codePoint) {
+  const ClusterStep step = TakeClusterCharacter(console.cluster, codePoint);
+  const int cells = EchoCells(codePoint, step.joinsPictograph);
+  if (cells == 0) {
+    if (console.cursor > 0) CellAt(console, console.cursor - 1).append(bytes, size);
+    return;
+  }
+  CellAt(console, console.cursor).assign(bytes, size);
+  for (int i = 1; i < cells; ++i) CellAt(console, console.cursor + i) = "";
+  console.cursor += cells;
+}
+
+void WriteText(void* context, const char* text, std::size_t length) {
+  Console& console = *static_cast<Console*>(context);
+  for (std::size_t at = 0; at < length;) {
+    if (text[at] == '\b') {
+      if (console.cursor > 0) --console.cursor;
+      console.cluster = ClusterState{};
+      ++at;
+    } else if (text[at] == '\r' && at + 1 < length && text[at + 1] == '\n') {
+      // A new row: the one before is left behind.
+      console.cells.clear();
+      console.cursor = 0;
+      console.cluster = ClusterState{};
+      at += 2;
+    } else {
+      uint32_t codePoint = StrayByte;
+      const std::size_t size = NextPathCharacter(text + at, length - at, codePoint);
+      Require(codePoint != StrayByte && codePoint != '\r' && codePoint != '\n');
+      Draw(console, text + at, size, codePoint);
+      at += size;
+    }
+  }
+}
+
+int Columns(void* context) { return static_cast<Console*>(context)->columns; }
+
+bool Cursor(void* context, CellPlace& place) {
+  place = CellPlace{0, static_cast<Console*>(context)->cursor};
+  return true;
+}
+
+void Erase(void* context, CellPlace from, CellPlace to) {
+  Console& console = *static_cast<Console*>(context);
+  Require(from.row == 0 && to.row == 0 && from.column <= to.column);
+  for (int column = from.column; column < to.column; ++column) CellAt(console, column) = " ";
+  console.cursor = from.column;
+  console.cluster = ClusterState{};
+}
+
+bool Resized(void* context) {
+  Console& console = *static_cast<Console*>(context);
+  const bool resized = console.resized;
+  console.resized = false;
+  return resized;
+}
+
+struct Keys {
+  const uint8_t* bytes;
+  std::size_t size;
+  std::size_t next;
+  std::size_t backspaces;  // after the bytes, before Enter
+  Console* console;
+};
+
+bool WaitForKey(void* context, int) {
+  Keys& keys = *static_cast<Keys*>(context);
+  if (keys.next >= keys.size) return true;
+  const uint8_t byte = keys.bytes[keys.next];
+  if (byte != IdleByte && byte != ResizeByte) return true;
+  if (byte == ResizeByte) {
+    keys.console->columns = keys.console->columns == 80 ? 20 : 80;
+    keys.console->resized = true;
+  }
+  ++keys.next;
+  return false;
+}
+
+void ReadKey(void* context, InputRecord& event) {
+  Keys& keys = *static_cast<Keys*>(context);
+  if (keys.next < keys.size) {
+    const uint8_t byte = keys.bytes[keys.next++];
+    event = byte == BackspaceByte ? KeyDownEvent('\b', BackspaceKey)
+                                 : KeyDownEvent(static_cast<char>(byte), LetterAKey);
+  } else if (keys.backspaces > 0) {
+    --keys.backspaces;
+    event = KeyDownEvent('\b', BackspaceKey);
+  } else {
+    event = KeyDownEvent('\r', ReturnKey);
+  }
+}
+
+// The row from its start to the cursor, and whether every cell after is blank.
+std::string Shown(const Console& console, bool& blankAfter) {
+  std::string shown;
+  blankAfter = true;
+  for (std::size_t i = 0; i < console.cells.size(); ++i) {
+    if (static_cast<int>(i) < console.cursor) {
+      shown += console.cells[i];
+    } else if (console.cells[i] != " " && console.cells[i] != "") {
+      blankAfter = false;
+    }
+  }
+  return shown;
+}
+
+std::string RunEditor(const uint8_t* data, std::size_t size, std::size_t backspaces,
+                      std::string& shown) {
+  Console console;
+  console.cells.push_back(PromptMark);
+  console.cursor = 1;
+  Keys keys{data, size, 0, backspaces, &console};
+  const InputSource input{&keys, WaitForKey, ReadKey};
+  const TextOutput output{&console, WriteText, Columns, Cursor, Erase, Resized};
+  const std::string path = ReadPathLine(input, output, PromptMark);
+  bool blankAfter = false;
+  shown = Shown(console, blankAfter);
+  Require(blankAfter);
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size > LongestInput) return 0;
+  std::string shown;
+  const std::string path = RunEditor(data, size, 0, shown);
+  Require(path.size() <= PathLineCapacity);
+  for (std::size_t at = 0; at < path.size();) {
+    uint32_t codePoint = StrayByte;
+    at += NextPathCharacter(path.data() + at, path.size() - at, codePoint);
+    Require(codePoint == StrayByte || !IsControlCharacter(codePoint));
+    Require(codePoint != '"');
+  }
+  Require(shown == PromptMark + EchoText(path));
+  // Every key a Backspace could need, and one more.
+  const std::string emptied = RunEditor(data, size, size + 1, shown);
+  Require(emptied.empty());
+  Require(shown == PromptMark);
+  return 0;
+}
