@@ -13,15 +13,27 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "conversion/conversion_driver.h"
+#include "conversion/conversion_records.h"
+#include "conversion/entity_translation.h"
+#include "conversion/output_files.h"
 #include "conversion/records.h"
+#include "conversion/source_reader.h"
 #include "tests/support/sectioned_source.h"
 
 namespace {
@@ -224,6 +236,83 @@ void Register(const char* outputs, bool newOutputs) {
       ->Repetitions(10);
 }
 
+
+// The engine's own work apart from the I/O: the stages a conversion runs
+// once its copy is read, over the full-capacity source in memory and
+// records laid out as the driver's are. Timed apart from Google Benchmark,
+// so that it is the first figure and adds no case to the ratios.
+ConversionRecords Own;
+
+bool RunOwnWork() {
+  SourceReader reader{Own.sourceBytes, SourceSize, 0};
+  EntityBuildFault fault;
+  return ReadSourceHeader(reader) && ReadSourceMap(reader, Own.map) &&
+         ReadUnitList(reader, Own.units) && LayOutTgr(Own.map, Own.tgrImage) > 0 &&
+         BuildEntityTable(Own.units, Own.table, fault) && LayOutEnl(Own.table, Own.enlImage) > 0;
+}
+
+// Counts the instructions this process runs in user space; -1 where the
+// machine or its kernel does not count them, with errno saying why.
+int OpenInstructionCounter() {
+#if defined(__linux__)
+  perf_event_attr attributes;
+  std::memset(&attributes, 0, sizeof attributes);
+  attributes.type = PERF_TYPE_HARDWARE;
+  attributes.size = sizeof attributes;
+  attributes.config = PERF_COUNT_HW_INSTRUCTIONS;
+  attributes.disabled = 1;
+  attributes.exclude_kernel = 1;
+  attributes.exclude_hv = 1;
+  return static_cast<int>(syscall(SYS_perf_event_open, &attributes, 0, -1, -1, 0));
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// The best of many runs in µs, and the instructions of one run per unit.
+void ReportOwnWork() {
+  constexpr int Repetitions = 50;
+  constexpr int RunsEach = 100;
+  const SectionedSource source = FullCapacitySource();
+  std::memcpy(Own.sourceBytes, source.bytes.data(), SourceSize);
+  const int counter = OpenInstructionCounter();
+  const int counterError = errno;
+  double best = 1e30;
+  long long instructions = -1;
+  for (int repetition = 0; repetition < Repetitions; ++repetition) {
+#if defined(__linux__)
+    if (counter >= 0) ioctl(counter, PERF_EVENT_IOC_RESET, 0);
+    if (counter >= 0) ioctl(counter, PERF_EVENT_IOC_ENABLE, 0);
+#endif
+    const auto start = std::chrono::steady_clock::now();
+    for (int run = 0; run < RunsEach; ++run) {
+      if (!RunOwnWork()) {
+        std::printf("own work: the full-capacity source does not convert\n");
+        return;
+      }
+    }
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+#if defined(__linux__)
+    if (counter >= 0) ioctl(counter, PERF_EVENT_IOC_DISABLE, 0);
+#endif
+    best = std::min(best, spent.count() / RunsEach);
+    long long counted = 0;
+    if (counter >= 0 && read(counter, &counted, sizeof counted) == sizeof counted) {
+      instructions = counted / RunsEach;
+    }
+  }
+  if (counter >= 0) close(counter);
+  if (instructions >= 0) {
+    std::printf("own work %.1f us at %d units, %.0f instructions per unit\n", best, UnitCapacity,
+                static_cast<double>(instructions) / UnitCapacity);
+  } else {
+    std::printf("own work %.1f us at %d units; instructions per unit not counted, "
+                "the machine does not count them (%s)\n", best,
+                UnitCapacity, std::strerror(counterError));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,6 +334,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   RemovePrepared();
+  ReportOwnWork();
   if (!reporter.HasCase(NewOutputs) || !reporter.HasCase(ReplacedOutputs)) {
     std::fprintf(stderr, "a benchmark did not run\n");
     return 1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "conversion/conversion_records.h"
 #include "conversion/entity_translation.h"
 #include "conversion/output_files.h"
 #include "conversion/records.h"
@@ -144,15 +145,15 @@ bool FormatConversionPaths(const char* outputDirectory, char (&temporaryPath)[Pa
          FormatPath(newOutputPath, outputDirectory, newOutputName, "");
 }
 
-// A conversion's records, in static storage and set afresh by each call:
-// the working copy as read, one byte more than the reader can take so that
-// its end shows, what is read from it and the two outputs laid out.
-uint8_t SourceBytes[LongestSourceSize + 1];
-SourceMap Map;
-UnitList Units;
-EntityTable Table;
-uint8_t TgrImage[LongestTgrSize];
-uint8_t EnlImage[LongestEnlSize];
+// A conversion's records, in static storage and set afresh by each call,
+// each by the name the stages give it.
+ConversionRecords Records;
+uint8_t (&SourceBytes)[LongestSourceSize + 1] = Records.sourceBytes;
+SourceMap& Map = Records.map;
+UnitList& Units = Records.units;
+EntityTable& Table = Records.table;
+uint8_t (&TgrImage)[LongestTgrSize] = Records.tgrImage;
+uint8_t (&EnlImage)[LongestEnlSize] = Records.enlImage;
 
 // The line after a content failure's text: where and why, ASCII only. The
 // file's end is said as where it falls: inside a field, or at the count.
@@ -257,7 +258,7 @@ const char* ReadFailure(const SourceReader& reader, const char* text) {
 // counted from the unit section's start over the records before it.
 std::size_t UnitPosition(std::size_t unitSection, int unit) {
   std::size_t at = unitSection + 2;
-  for (int i = 0; i < unit; ++i) at += 10 + Units.nameLength[i];
+  for (int i = 0; i < unit; ++i) at += UnitFieldsSize + Units.nameLength[i];
   return at;
 }
 

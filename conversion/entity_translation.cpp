@@ -1,6 +1,9 @@
 #include "conversion/entity_translation.h"
 
+#include <cassert>
 #include <cstring>
+
+#include "conversion/output_files.h"
 
 namespace {
 
@@ -25,8 +28,6 @@ int TypeOfVariedKind(uint8_t kind, uint8_t variant) {
       return variant == 0 ? 72 : 78;
   }
 }
-
-constexpr uint8_t EnlMagic[4] = {'E', 'N', 'L', 0};
 
 }  // namespace
 
@@ -53,8 +54,8 @@ bool BuildEntityTable(const UnitList& units, EntityTable& table, EntityBuildFaul
   std::memcpy(table.magic, EnlMagic, sizeof table.magic);
   table.count = units.count;
   table.reserved = 0;
-  // The reader never delivers more units than the table holds; refuse any other list.
-  if (units.count > UnitCapacity) return false;
+  // The reader refuses a count above the capacity.
+  assert(units.count <= UnitCapacity);
   // Each failure value is stored before it is tested, and the entities past
   // the unit that fails are never touched.
   for (int i = 0; i < units.count; ++i) {

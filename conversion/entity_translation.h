@@ -22,5 +22,5 @@ struct EntityBuildFault {
 };
 
 // False at the first unit that does not translate; its failure value stays
-// stored, and fault says why. A list longer than the table fails with no cause.
+// stored, and fault says why. The list is one the reader accepted.
 bool BuildEntityTable(const UnitList& units, EntityTable& table, EntityBuildFault& fault);

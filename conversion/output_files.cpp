@@ -1,10 +1,9 @@
 #include "conversion/output_files.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace {
-
-constexpr uint8_t TgrMagic[4] = {'T', 'G', 'R', 0x10};
 
 // Little-endian whatever the host's order; the place after it. One copy of
 // both bytes, not two byte stores: over the ENL's records GCC vectorises
@@ -22,19 +21,20 @@ std::size_t LayOutTgr(const SourceMap& map, uint8_t (&image)[LongestTgrSize]) {
   uint8_t* at = PutWord(image + sizeof TgrMagic, map.width);
   at = PutWord(at, map.height);
   const int32_t tileCount = static_cast<int32_t>(map.width) * map.height;
-  // The reader passes no product above the capacity.
-  const std::size_t tiles =
-      tileCount > 0 && tileCount <= TileCapacity ? static_cast<std::size_t>(tileCount) : 0;
+  // The reader refuses a negative product and one above the capacity.
+  assert(tileCount >= 0 && tileCount <= TileCapacity);
+  const std::size_t tiles = static_cast<std::size_t>(tileCount);
   std::memcpy(at, map.tiles, tiles);
-  return TgrHeaderSize + tiles;
+  return OutputHeaderSize + tiles;
 }
 
 std::size_t LayOutEnl(const EntityTable& table, uint8_t (&image)[LongestEnlSize]) {
   std::memcpy(image, table.magic, sizeof table.magic);
   uint8_t* at = PutWord(image + sizeof table.magic, table.count);
   at = PutWord(at, table.reserved);
-  const int count = table.count < UnitCapacity ? table.count : UnitCapacity;
-  for (int i = 0; i < count; ++i) {
+  // The reader refuses a count above the capacity; a negative one lays out no entity.
+  assert(table.count <= UnitCapacity);
+  for (int i = 0; i < table.count; ++i) {
     at = PutWord(at, table.word1[i]);
     at = PutWord(at, table.word2[i]);
     at = PutWord(at, table.word3[i]);

@@ -7,15 +7,18 @@
 
 #include "conversion/records.h"
 
-constexpr int TgrHeaderSize = 4 + 2 + 2;
-constexpr int EnlHeaderSize = 4 + 2 + 2;
+// Both files open with a header of one shape: their magic, then two words.
+constexpr int MagicSize = 4;
+constexpr int OutputHeaderSize = MagicSize + 2 + 2;
+constexpr uint8_t TgrMagic[MagicSize] = {'T', 'G', 'R', 0x10};
+constexpr uint8_t EnlMagic[MagicSize] = {'E', 'N', 'L', 0};
 constexpr int EntityRecordSize = 6 * 2;
-constexpr int LongestTgrSize = TgrHeaderSize + TileCapacity;
-constexpr int LongestEnlSize = EnlHeaderSize + UnitCapacity * EntityRecordSize;
+constexpr int LongestTgrSize = OutputHeaderSize + TileCapacity;
+constexpr int LongestEnlSize = OutputHeaderSize + UnitCapacity * EntityRecordSize;
 
-// The tag, the map's dimensions and as many of its tiles as they multiply
-// to; the file's size.
+// The magic, the map's dimensions and as many of its tiles as they multiply
+// to; the file's size. The map is one the reader accepted.
 std::size_t LayOutTgr(const SourceMap& map, uint8_t (&image)[LongestTgrSize]);
 // The header and the first count entities, each record's six words together;
-// the file's size.
+// the file's size. The table is one built from a list the reader accepted.
 std::size_t LayOutEnl(const EntityTable& table, uint8_t (&image)[LongestEnlSize]);

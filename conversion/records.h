@@ -20,7 +20,9 @@ constexpr int OtherTextSlotSize = 16;
 constexpr int LongestHeaderSize =
     Text1SlotSize + (HeaderTextCount - 1) * OtherTextSlotSize + 2 + 2 + 1 + 3;
 constexpr int LongestMapSectionSize = 2 + 2 + TileCapacity;
-constexpr int LongestUnitRecordSize = 1 + 1 + 1 + 2 + 2 + 2 + UnitNameCapacity;
+// A unit's fixed fields: three bytes, three words and its name's length.
+constexpr int UnitFieldsSize = 1 + 1 + 1 + 2 + 2 + 2 + 1;
+constexpr int LongestUnitRecordSize = UnitFieldsSize + UnitNameCapacity - 1;
 constexpr int LongestUnitSectionSize = 2 + UnitCapacity * LongestUnitRecordSize;
 constexpr int LongestSourceSize =
     LongestHeaderSize + LongestMapSectionSize + LongestUnitSectionSize;

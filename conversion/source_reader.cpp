@@ -42,10 +42,14 @@ bool ReadByte(SourceReader& reader, uint8_t& value) {
 }
 
 // Little-endian whatever the host's order.
+int16_t WordOf(const uint8_t (&bytes)[2]) {
+  return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+}
+
 bool ReadWord(SourceReader& reader, int16_t& value) {
   uint8_t bytes[2];
   if (!ReadBytes(reader, bytes, 2)) return false;
-  value = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+  value = WordOf(bytes);
   return true;
 }
 
@@ -65,21 +69,35 @@ bool ReadHeaderText(SourceReader& reader, uint8_t* slot, int text) {
   return true;
 }
 
+// A unit's fixed fields as they lie in the file, taken in one request.
+struct UnitFields {
+  uint8_t flags;
+  uint8_t kind;
+  uint8_t variant;
+  uint8_t word1[2];
+  uint8_t word2[2];
+  uint8_t word3[2];
+  uint8_t nameLength;
+};
+static_assert(sizeof(UnitFields) == UnitFieldsSize, "a unit's fields lie packed");
+
 // The unit's fields into element i of their arrays, then its name.
 bool ReadUnit(SourceReader& reader, UnitList& units, int i) {
   const std::size_t at = reader.next;
-  if (!ReadByte(reader, units.flags[i]) || !ReadByte(reader, units.kind[i]) ||
-      !ReadByte(reader, units.variant[i]) || !ReadWord(reader, units.word1[i]) ||
-      !ReadWord(reader, units.word2[i]) || !ReadWord(reader, units.word3[i]) ||
-      !ReadByte(reader, units.nameLength[i])) {
-    return Fail(reader, SourceFault::EndsInUnit, i);
+  UnitFields fields;
+  if (!ReadBytes(reader, &fields, sizeof fields)) return Fail(reader, SourceFault::EndsInUnit, i);
+  units.flags[i] = fields.flags;
+  units.kind[i] = fields.kind;
+  units.variant[i] = fields.variant;
+  units.word1[i] = WordOf(fields.word1);
+  units.word2[i] = WordOf(fields.word2);
+  units.word3[i] = WordOf(fields.word3);
+  units.nameLength[i] = fields.nameLength;
+  if (fields.nameLength == 0) return true;
+  if (fields.nameLength >= UnitNameCapacity) {
+    return Fail(reader, SourceFault::NameTooLong, i, at, fields.nameLength);
   }
-  const uint8_t nameLength = units.nameLength[i];
-  if (nameLength == 0) return true;
-  if (nameLength >= UnitNameCapacity) {
-    return Fail(reader, SourceFault::NameTooLong, i, at, nameLength);
-  }
-  if (!ReadBytes(reader, units.name[i], nameLength)) {
+  if (!ReadBytes(reader, units.name[i], fields.nameLength)) {
     return Fail(reader, SourceFault::EndsInUnit, i);
   }
   return true;
@@ -119,8 +137,11 @@ bool ReadSourceMap(SourceReader& reader, SourceMap& map) {
 bool ReadUnitList(SourceReader& reader, UnitList& units) {
   if (!ReadWord(reader, units.count)) return Fail(reader, SourceFault::EndsAtUnitCount);
   if (units.count > UnitCapacity) return Fail(reader, SourceFault::TooManyUnits);
-  for (int i = 0; i < units.count; ++i) {
-    if (!ReadUnit(reader, units, i)) return false;
-  }
-  return true;
+  // A cursor of its own, written back once: each store into units might
+  // change the reader for all the compiler knows, so it would reload it.
+  SourceReader cursor = reader;
+  bool read = true;
+  for (int i = 0; read && i < units.count; ++i) read = ReadUnit(cursor, units, i);
+  reader = cursor;
+  return read;
 }

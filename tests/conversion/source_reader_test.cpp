@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,9 +41,15 @@ class SourceFile {
   ReadOutcome Read(const Bytes& bytes) {
     const std::unique_ptr<uint8_t[]> held(new uint8_t[bytes.size()]);
     if (!bytes.empty()) std::memcpy(held.get(), bytes.data(), bytes.size());
-    SourceReader reader{held.get(), bytes.size(), 0};
+    return ReadHeld(held.get(), bytes.size());
+  }
+
+  // The same, over bytes that the caller holds at exactly their length.
+  ReadOutcome ReadHeld(const uint8_t* bytes, std::size_t size) {
+    SourceReader reader{bytes, size, 0};
     const ReadOutcome outcome = ReadAll(reader);
     taken_ = reader.next;
+    fault_ = reader.fault;
     return outcome;
   }
 
@@ -50,6 +57,7 @@ class SourceFile {
   const UnitList& units() const { return *units_; }
   // How far the reader had gone when it stopped.
   std::size_t taken() const { return taken_; }
+  SourceFault fault() const { return fault_; }
 
  private:
   ReadOutcome ReadAll(SourceReader& reader) {
@@ -62,6 +70,7 @@ class SourceFile {
   std::unique_ptr<SourceMap> map_;
   std::unique_ptr<UnitList> units_;
   std::size_t taken_ = 0;
+  SourceFault fault_ = SourceFault::None;
 };
 
 Bytes WithHeaderText(int textIndex, int lengthByte, int textBytes) {
@@ -127,8 +136,6 @@ std::vector<ReaderCase> ReaderCases() {
       {"both_negative_at_capacity",
        Concatenated({EmptyHeader(), MapSection(-32768, -1), UnitSection(0, {})}),
        ReadOutcome::Succeeds},
-      {"both_lowest", Concatenated({EmptyHeader(), MapSection(-32768, -32768), UnitSection(0, {})}),
-       ReadOutcome::MapFails},
       {"tiles_128_by_256", Concatenated({EmptyHeader(), MapSection(128, 256), UnitSection(0, {})}),
        ReadOutcome::Succeeds},
       {"tiles_256_by_128", Concatenated({EmptyHeader(), MapSection(256, 128), UnitSection(0, {})}),
@@ -181,6 +188,26 @@ TEST_P(ReaderOutcome, IsTheSectionsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderOutcome, NamedValuesIn(ReaderCases()), CaseName());
+
+// -32768 by -32768 multiplies to 2^30 tiles, and every one of them follows:
+// only the capacity refuses the map. Its gibibyte is made when this test
+// runs, not when the tests are listed, and left as calloc gives it, zero and
+// untouched, so that it costs neither time nor memory.
+TEST(SourceReader, LowestSidesFailOnTheCapacityAlone) {
+  Bytes head = EmptyHeader();
+  AppendWord(head, -32768);
+  AppendWord(head, -32768);
+  const Bytes tail = UnitSection(0, {});
+  const std::size_t size = head.size() + (std::size_t{1} << 30) + tail.size();
+  const std::unique_ptr<uint8_t, decltype(&std::free)> held(
+      static_cast<uint8_t*>(std::calloc(size, 1)), &std::free);
+  ASSERT_NE(held, nullptr);
+  std::memcpy(held.get(), head.data(), head.size());
+  std::memcpy(held.get() + size - tail.size(), tail.data(), tail.size());
+  SourceFile source;
+  EXPECT_EQ(OutcomeName(source.ReadHeld(held.get(), size)), std::string(OutcomeName(ReadOutcome::MapFails)));
+  EXPECT_TRUE(source.fault() == SourceFault::TooManyTiles);
+}
 
 TEST(SourceReader, HeaderLengthBytesFrom0x80AreEmptyTexts) {
   for (int text = 1; text <= 6; ++text) {

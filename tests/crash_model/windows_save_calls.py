@@ -23,6 +23,13 @@ RETURN = re.compile(r"^([0-9a-f]+):Ret  KERNEL32\.(\w+)\(.*\) retval=([0-9a-f]+)
 FILE_DISPOSITION_INFO = 4
 FILE_RENAME_INFO = 3
 OUTPUTS = ("stage1.tgr", "stage1.enl")
+CREATE_NEW = 1
+
+
+def dword(argument):
+    """A 32-bit argument as the trace shows its 64-bit register: the upper
+    half is whatever the register held before, so only the lower counts."""
+    return int(argument.strip().rstrip(")"), 16) & 0xFFFFFFFF
 
 
 def saves(lines, folder):
@@ -45,16 +52,14 @@ def saves(lines, folder):
             if name == "CreateFileW":
                 path = re.search(r'L"([^"]*)"', call.group(3))
                 base = path.group(1).split("\\\\")[-1] if path else ""
-                # Made new (CREATE_NEW), under a name of its own. The relay shows
-                # the whole register, whose upper half may hold anything.
-                disposition = int(args[4].strip(), 16) & 0xFFFFFFFF
-                pending = base if disposition == 1 and base != "temp.bin" else None
+                # Made new (CREATE_NEW), under a name of its own.
+                pending = base if dword(args[4]) == CREATE_NEW and base != "temp.bin" else None
                 continue
             handle = args[0].strip().rstrip(")").lstrip("0")
             if handle in handles:
                 step = name
                 if name == "SetFileInformationByHandle":
-                    kind = int(args[1], 16)
+                    kind = dword(args[1])
                     step = {FILE_DISPOSITION_INFO: "Disposition", FILE_RENAME_INFO: "Rename"}.get(
                         kind, "SetFileInformation%d" % kind)
                 handles[handle].append((step, count))
