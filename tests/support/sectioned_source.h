@@ -2,6 +2,7 @@
 // which section a byte lies in; built from the byte helpers of source_bytes.h.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -19,9 +20,13 @@ inline SectionedSource Sectioned(const Bytes& header, const Bytes& map, const By
 
 // The TGR file of a source: the tag, then the map section as it stands.
 inline Bytes TgrOf(const SectionedSource& source) {
-  Bytes tgr = {'T', 'G', 'R', 0x10};
-  tgr.insert(tgr.end(), source.bytes.begin() + source.headerEnd,
-             source.bytes.begin() + source.mapEnd);
+  // Sized first and then filled: GCC 12 at -O3 takes an insert after the
+  // tag for an overflow, and warnings fail the build.
+  const Bytes tag = {'T', 'G', 'R', 0x10};
+  Bytes tgr(tag.size() + (source.mapEnd - source.headerEnd));
+  std::copy(tag.begin(), tag.end(), tgr.begin());
+  std::copy(source.bytes.begin() + source.headerEnd, source.bytes.begin() + source.mapEnd,
+            tgr.begin() + tag.size());
   return tgr;
 }
 

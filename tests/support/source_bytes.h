@@ -65,10 +65,9 @@ inline Bytes MapSection(int width, int height) {
   AppendWord(bytes, height);
   const int32_t tileCount = static_cast<int32_t>(static_cast<int16_t>(width)) *
                             static_cast<int16_t>(height);
-  if (tileCount > 0) {
-    const Bytes tiles = TileBlock(tileCount);
-    bytes.insert(bytes.end(), tiles.begin(), tiles.end());
-  }
+  // Appended a byte at a time: GCC 12 at -O3 takes a range insert here for
+  // an overflow, and warnings fail the build.
+  for (int32_t i = 0; i < tileCount; ++i) bytes.push_back(TileByte(i));
   return bytes;
 }
 
