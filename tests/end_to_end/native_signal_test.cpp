@@ -30,22 +30,6 @@ constexpr int NotEnding[] = {SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU,
 
 enum class Moment { Prompt, Copy, Rename };
 
-// Whether the emulator can deliver the signal at all: it has too few of the
-// host's real-time signals for all of its own. Sent to this process with the
-// signal blocked, and taken back at once; called before any thread starts.
-bool EmulatorDelivers(int signalNumber) {
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, signalNumber);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &one, &before);
-  const bool sent = kill(getpid(), signalNumber) == 0;
-  const timespec none{0, 0};
-  if (sent) sigtimedwait(&one, nullptr, &none);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  return sent;
-}
-
 // From 1 to the last real-time signal, less those above and those the C
 // library keeps for itself (sigaction refuses them). Under an emulator a
 // SIGSEGV or SIGBUS sent by another process may be taken for its own fault,
@@ -59,8 +43,10 @@ std::vector<int> EndingSignals() {
     struct sigaction current {};
     if (sigaction(signalNumber, nullptr, &current) != 0) ending = false;
     if (ProgramIsEmulated) {
+      // The emulator has too few of the host's real-time signals for all of
+      // its own, and a probe of which it has can bring it down: none is sent.
       if (signalNumber == SIGSEGV || signalNumber == SIGBUS) ending = false;
-      if (ending && !EmulatorDelivers(signalNumber)) ending = false;
+      if (signalNumber >= SIGRTMIN) ending = false;
     }
     if (ending) signals.push_back(signalNumber);
   }
@@ -153,8 +139,6 @@ class NativeEndingSignal : public testing::Test {
   static void SetUpTestSuite() {
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
-    // Each signal is sent to this process once: the emulator may not survive
-    // a second.
     const std::vector<int> ending = EndingSignals();
     SignalsAt[static_cast<int>(Moment::Prompt)] = ending;
     SignalsAt[static_cast<int>(Moment::Copy)] = InjectedSignals(ending);
