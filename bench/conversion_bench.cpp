@@ -13,11 +13,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <linux/perf_event.h>
-#include <sys/ioctl.h>
-#include <sys/syscall.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +29,7 @@
 #include "conversion/output_files.h"
 #include "conversion/records.h"
 #include "conversion/source_reader.h"
+#include "platform/instruction_count.h"
 #include "tests/support/sectioned_source.h"
 
 namespace {
@@ -251,40 +247,19 @@ bool RunOwnWork() {
          BuildEntityTable(Own.units, Own.table, fault) && LayOutEnl(Own.table, Own.enlImage) > 0;
 }
 
-// Counts the instructions this process runs in user space; -1 where the
-// machine or its kernel does not count them, with errno saying why.
-int OpenInstructionCounter() {
-#if defined(__linux__)
-  perf_event_attr attributes;
-  std::memset(&attributes, 0, sizeof attributes);
-  attributes.type = PERF_TYPE_HARDWARE;
-  attributes.size = sizeof attributes;
-  attributes.config = PERF_COUNT_HW_INSTRUCTIONS;
-  attributes.disabled = 1;
-  attributes.exclude_kernel = 1;
-  attributes.exclude_hv = 1;
-  return static_cast<int>(syscall(SYS_perf_event_open, &attributes, 0, -1, -1, 0));
-#else
-  errno = ENOSYS;
-  return -1;
-#endif
-}
-
 // The best of many runs in µs, and the instructions of one run per unit.
 void ReportOwnWork() {
   constexpr int Repetitions = 50;
   constexpr int RunsEach = 100;
   const SectionedSource source = FullCapacitySource();
   std::memcpy(Own.sourceBytes, source.bytes.data(), SourceSize);
-  const int counter = OpenInstructionCounter();
+  int counter = -1;
+  const bool counting = OpenInstructionCounter(counter);
   const int counterError = errno;
   double best = 1e30;
   long long instructions = -1;
   for (int repetition = 0; repetition < Repetitions; ++repetition) {
-#if defined(__linux__)
-    if (counter >= 0) ioctl(counter, PERF_EVENT_IOC_RESET, 0);
-    if (counter >= 0) ioctl(counter, PERF_EVENT_IOC_ENABLE, 0);
-#endif
+    if (counting) StartCountingInstructions(counter);
     const auto start = std::chrono::steady_clock::now();
     for (int run = 0; run < RunsEach; ++run) {
       if (!RunOwnWork()) {
@@ -293,16 +268,11 @@ void ReportOwnWork() {
       }
     }
     const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-#if defined(__linux__)
-    if (counter >= 0) ioctl(counter, PERF_EVENT_IOC_DISABLE, 0);
-#endif
+    const long long counted = counting ? StopCountingInstructions(counter) : -1;
     best = std::min(best, spent.count() / RunsEach);
-    long long counted = 0;
-    if (counter >= 0 && read(counter, &counted, sizeof counted) == sizeof counted) {
-      instructions = counted / RunsEach;
-    }
+    if (counted >= 0) instructions = counted / RunsEach;
   }
-  if (counter >= 0) close(counter);
+  if (counting) CloseInstructionCounter(counter);
   if (instructions >= 0) {
     std::printf("own work %.1f us at %d units, %.0f instructions per unit\n", best, UnitCapacity,
                 static_cast<double>(instructions) / UnitCapacity);
