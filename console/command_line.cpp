@@ -5,6 +5,7 @@
 #include "console/text_cells.h"
 #include "conversion/conversion_driver.h"
 #include "platform/program_host.h"
+#include "trevok_version.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr char HelpEnd[] =
     "The user's guide is README.txt, beside the program.\n";
 
 constexpr char VersionText[] =
-    "Trevok-2-Tgr " TREVOK_VERSION_TEXT "\n"
+    "Trevok-2-Tgr " TREVOK_VERSION "\n"
     "Copyright (c) 2026 the Trevok-2-Tgr authors\n"
     "License: MIT\n";
 

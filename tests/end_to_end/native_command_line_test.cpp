@@ -26,6 +26,7 @@
 #include "tests/support/files.h"
 #include "tests/support/program_command.h"
 #include "tests/support/sectioned_source.h"
+#include "trevok_version.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ std::string Help() {
   return help;
 }
 
-const std::string VersionText = "Trevok-2-Tgr " TREVOK_EXPECTED_VERSION
+const std::string VersionText = "Trevok-2-Tgr " TREVOK_VERSION
                                 "\nCopyright (c) 2026 the Trevok-2-Tgr authors\nLicense: MIT\n";
 
 const AnswerCase AnswerCases[] = {

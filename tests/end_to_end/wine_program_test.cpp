@@ -22,6 +22,7 @@
 #include "tests/support/sectioned_source.h"
 #include "tests/support/path_names.h"
 #include "wine_server.h"
+#include "trevok_version.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ std::string WindowsHelp() {
 }
 
 std::string VersionAnswer() {
-  return "Trevok-2-Tgr " TREVOK_PROJECT_VERSION
+  return "Trevok-2-Tgr " TREVOK_VERSION
          "\nCopyright (c) 2026 the Trevok-2-Tgr authors\nLicense: MIT\n";
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shipped_file.h"
+#include "trevok_version.h"
 
 namespace {
 
