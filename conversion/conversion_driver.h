@@ -1,5 +1,8 @@
-// The engine: converts one Trevok file into a TGR file and an ENL file in a
-// folder of the caller's, or checks that it would, and says how it went.
+// The engine's interface: ConvertFile converts one Trevok file into a TGR
+// file and an ENL file in a folder of the caller's, CheckFile runs the same
+// stages without the saves, and each returns its outcome. ProgramDirectory
+// is set once before the first call; a failure's text is in ConversionError.
+// Every text the engine says is here, once.
 #pragma once
 
 #include "platform/file_system.h"
@@ -52,7 +55,7 @@ extern const char* ProgramDirectory;
 // success.
 extern char ConversionError[ConversionErrorSize];
 
-// What a check read: the map's width and height, and the unit count as read (0 when it is 0 or less).
+// What the stages read: the map's width and height, and the unit count as read (0 when it is 0 or less).
 struct SourceSummary { int width; int height; int units; };
 
 // What one conversion or check did, returned whole; its texts are fixed
@@ -64,9 +67,9 @@ struct ConversionOutcome {
   // and why the content is wrong. Empty after a success and after a failure
   // that has no such line.
   char reason[FailureReasonSize];
-  // The outputs' base name and the names of the outputs in the output
-  // folder, each set once its file is saved and empty before: a failure
-  // after the TGR file's save has that name and the base name.
+  // The outputs' base name, and the names the outputs have in the output
+  // folder. Each is set once its file is saved and empty until then: a
+  // failure after the TGR file's save has the base name and that name.
   char baseName[PathBufferSize];
   char tgrName[PathBufferSize];
   char enlName[PathBufferSize];
