@@ -2,7 +2,6 @@
 // file and an ENL file in a folder of the caller's, CheckFile runs the same
 // stages without the saves, and each returns its outcome. ProgramDirectory
 // is set once before the first call; a failure's text is in ConversionError.
-// Every text the engine says is here, once.
 #pragma once
 
 #include "platform/file_system.h"
