@@ -78,7 +78,7 @@ bool Prepare() {
   if (!WriteWhole(SourcePath, reinterpret_cast<const char*>(source.bytes.data()), SourceSize)) {
     return false;
   }
-  return ConvertFile(SourcePath.c_str(), ProgramDirectory) &&
+  return ConvertFile(SourcePath.c_str(), ProgramDirectory).converted &&
          ReadWhole(ProgramDirectoryText + "/stage1.tgr", TgrBytes) &&
          ReadWhole(ProgramDirectoryText + "/stage1.enl", EnlBytes);
 }
@@ -149,7 +149,9 @@ bool FloorIteration(const std::string& copyPath, const std::string& newPath,
 void BenchmarkConvertFile(benchmark::State& state, bool newOutputs) {
   for (auto _ : state) {
     RemoveOutputsUntimed(state, newOutputs);
-    if (!ConvertFile(SourcePath.c_str(), ProgramDirectory)) state.SkipWithError(ConversionError);
+    if (!ConvertFile(SourcePath.c_str(), ProgramDirectory).converted) {
+      state.SkipWithError(ConversionError);
+    }
   }
 }
 

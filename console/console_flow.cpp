@@ -21,8 +21,8 @@ constexpr char Banner[] = "*** Trevok-2-Tgr ***\n";
 // The echo of the path begins behind its last row.
 constexpr char Prompt[] = "Type or drag & drop a file path, then press Enter:\n\n>";
 constexpr char FinalWaitText[] = "\n\nPress any key to exit...\n";
-// After a success: the base name twice, then the folder saved into.
-constexpr char SavedFormat[] = "Saved %s.tgr and %s.enl in %s\n";
+// After a success: the names of the two outputs, then the folder saved into.
+constexpr char SavedFormat[] = "Saved %s and %s in %s\n";
 // A check's line for each file: the path, then what was read or why it failed.
 constexpr char CheckPassedFormat[] = "%s: OK, %d by %d tiles, %d units\n";
 constexpr char CheckFailedFormat[] = "%s: %s\n";
@@ -93,39 +93,43 @@ std::string Formatted(const char* format, Values... values) {
   return text.data();
 }
 
-// Converts the file at path into outputDirectory and shows its outcome;
-// true when it converted.
-bool ConvertAndShow(const char* path, const char* outputDirectory) {
-  if (ConvertFile(path, outputDirectory)) {
+// Converts the file at sourcePath into outputDirectory and shows its outcome,
+// which it returns. waitNotice is said if it must wait for another conversion.
+ConversionOutcome ConvertAndShow(const char* sourcePath, const char* outputDirectory,
+                                 void (*waitNotice)()) {
+  const ConversionOutcome outcome = ConvertFile(sourcePath, outputDirectory, waitNotice);
+  if (outcome.converted) {
     WriteConsoleText("\nFile converted successfully!\n");
     // Where the outputs went: not where the user stands.
-    const std::string name = EchoText(BaseName);
-    WriteConsoleText(Formatted(SavedFormat, name.c_str(), name.c_str(),
+    WriteConsoleText(Formatted(SavedFormat, EchoText(outcome.tgrName).c_str(),
+                               EchoText(outcome.enlName).c_str(),
                                EchoText(outputDirectory).c_str())
                          .c_str());
-    return true;
+    return outcome;
   }
   // The failure may quote the path, which is shown as its echo was.
   const std::string failure = "\nError converting file -> " + EchoText(ConversionError) + "\n";
   WriteConsoleText(failure.c_str());
-  if (FailureReason[0] != '\0') {
-    WriteConsoleText((EchoText(FailureReason) + "\n").c_str());
+  if (outcome.reason[0] != '\0') {
+    WriteConsoleText((EchoText(outcome.reason) + "\n").c_str());
   }
-  return false;
+  return outcome;
 }
 
 // Each file in the order given, shown as if typed at the prompt; the run's
 // status is 0 only when every one converted.
-void ConvertGivenFiles(const std::vector<const char*>& files, const char* outputDirectory) {
+void ConvertGivenFiles(const std::vector<const char*>& files, const char* outputDirectory,
+                       void (*waitNotice)()) {
   bool allConverted = true;
   bool first = true;
-  for (const char* path : files) {
+  for (const char* sourcePath : files) {
     if (!first) WriteConsoleText("\n>");
     first = false;
     // Shown as a typed path's echo is; converted by its real name.
-    WriteConsoleText(EchoText(path).c_str());
-    if (!ConvertAndShow(path, outputDirectory)) allConverted = false;
-    NoteRunOutputs(path);
+    WriteConsoleText(EchoText(sourcePath).c_str());
+    const ConversionOutcome outcome = ConvertAndShow(sourcePath, outputDirectory, waitNotice);
+    if (!outcome.converted) allConverted = false;
+    NoteRunOutputs(sourcePath, outcome);
   }
   ProgramExitStatus = allConverted ? 0 : 1;
 }
@@ -147,17 +151,17 @@ bool WriteToStandardOutput(const char* text) {
 // cannot be written ends the run there, with 1.
 int CheckGivenFiles(const std::vector<const char*>& files, LineWriter write) {
   int status = 0;
-  for (const char* path : files) {
-    SourceSummary summary{};
-    const std::string shown = EchoText(path);
+  for (const char* sourcePath : files) {
+    const ConversionOutcome outcome = CheckFile(sourcePath);
+    const std::string shown = EchoText(sourcePath);
     std::string lines;
-    if (CheckFile(path, summary)) {
-      lines = Formatted(CheckPassedFormat, shown.c_str(), summary.width, summary.height,
-                        summary.units);
+    if (outcome.converted) {
+      lines = Formatted(CheckPassedFormat, shown.c_str(), outcome.summary.width,
+                        outcome.summary.height, outcome.summary.units);
     } else {
       status = 1;
       lines = Formatted(CheckFailedFormat, shown.c_str(), EchoText(ConversionError).c_str());
-      if (FailureReason[0] != '\0') lines += EchoText(FailureReason) + "\n";
+      if (outcome.reason[0] != '\0') lines += EchoText(outcome.reason) + "\n";
     }
     if (!write(lines.c_str())) {
       WriteAnswerFailure(AnswerNotWrittenText);
@@ -180,9 +184,9 @@ void RunConsole(const char* outputDirectory) {
   // A line cut at its capacity is refused as too long, never taken for a shorter path.
   static_assert(PathLineCapacity > static_cast<std::size_t>(PathBufferSize),
                 "the path line holds more than a path takes");
-  const std::string path =
+  const std::string sourcePath =
       ReadPathLine(GetConsoleInput(), GetConsoleOutput(), std::strrchr(Prompt, '\n') + 1);
-  ConvertAndShow(path.c_str(), outputDirectory);
+  ConvertAndShow(sourcePath.c_str(), outputDirectory, ShowWaitNotice);
 }
 
 int RunProgram(int count, const char* const* words) {
@@ -210,14 +214,13 @@ int RunProgram(int count, const char* const* words) {
     if (command.kind == RunKind::Check) {
       ProgramExitStatus = CheckGivenFiles(command.files, WriteToConsole);
     } else if (command.kind == RunKind::Convert && !command.files.empty()) {
-      ConvertGivenFiles(command.files, outputDirectory);
+      ConvertGivenFiles(command.files, outputDirectory, nullptr);
     } else if (command.kind == RunKind::Convert) {
       ShowStartupFailure("Failure opening the console", "Error");
     }
     CloseConsole(outputReopened);
     return ProgramExitStatus;
   }
-  ConversionWaitNotice = ShowWaitNotice;
   SetConsoleTitleText("Trevok_2_Tgr");
   if (command.kind == RunKind::Answer) {
     WriteConsoleText(command.answer.c_str());
@@ -227,7 +230,7 @@ int RunProgram(int count, const char* const* words) {
     WriteConsoleText(Banner);
     WriteConsoleText(Prompt);
     if (!command.files.empty()) {
-      ConvertGivenFiles(command.files, outputDirectory);
+      ConvertGivenFiles(command.files, outputDirectory, ShowWaitNotice);
     } else {
       RunConsole(outputDirectory);
     }

@@ -15,15 +15,15 @@
 #include "platform/path_text.h"
 
 const char* ProgramDirectory = nullptr;
-void (*ConversionWaitNotice)() = nullptr;
+char ConversionError[ConversionErrorSize];
 
+namespace {
+
+// The paths of the conversion under way: the source's in full, the base
+// name its outputs take, and the output being saved.
 char FullSourcePath[PathBufferSize];
 char BaseName[PathBufferSize];
 char OutputPath[PathBufferSize];
-char ConversionError[ConversionErrorSize];
-char FailureReason[FailureReasonSize];
-
-namespace {
 
 constexpr char TemporaryCopyName[] = "temp.bin";
 constexpr char TgrExtension[] = ".tgr";
@@ -88,16 +88,15 @@ const char* ReasonFormat(CopyFailure failure, const char* outputDirectory) {
 }
 
 // The copy's failure text, cut where it does not fit between two characters,
-// never inside one, and why it failed.
-void FormatCopyFailure(const char* sourcePath, const char* outputDirectory, CopyFailure failure) {
+// never inside one, and why it failed into reason.
+void FormatCopyFailure(const char* sourcePath, const char* outputDirectory, CopyFailure failure,
+                       char (&reason)[FailureReasonSize]) {
   if (sourcePath[0] == '\0') {
-    CopyText(NoPathReason, FailureReason);
+    CopyText(NoPathReason, reason);
   } else if (failure == CopyFailure::NameTaken) {
-    std::snprintf(FailureReason, sizeof FailureReason, NameTakenFormat, TemporaryCopyName,
-                  outputDirectory);
+    std::snprintf(reason, sizeof reason, NameTakenFormat, TemporaryCopyName, outputDirectory);
   } else {
-    std::snprintf(FailureReason, sizeof FailureReason, ReasonFormat(failure, outputDirectory),
-                  outputDirectory);
+    std::snprintf(reason, sizeof reason, ReasonFormat(failure, outputDirectory), outputDirectory);
   }
   // The typed path is an argument, never the format: it may hold '%'.
   char whole[sizeof CopyFailureFormat + PathBufferSize];
@@ -191,14 +190,15 @@ ByteCount Counted(std::size_t bytes) {
 }
 
 // Where the file ends, inside the place; the place's %d filled by first and second.
-void SayEndInside(std::size_t size, const char* placeFormat, int first = 0, int second = 0) {
+void SayEndInside(char (&reason)[FailureReasonSize], std::size_t size, const char* placeFormat,
+                  int first = 0, int second = 0) {
   char place[64];
   std::snprintf(place, sizeof place, placeFormat, first, second);
-  std::snprintf(FailureReason, sizeof FailureReason, EndsInsideFormat, Counted(size).text, place);
+  std::snprintf(reason, sizeof reason, EndsInsideFormat, Counted(size).text, place);
 }
 
 // The reader's record of why it failed, said as the line.
-void SayReadFault(const SourceReader& reader) {
+void SayReadFault(const SourceReader& reader, char (&reason)[FailureReasonSize]) {
   const ByteCount size = Counted(reader.size);
   const ByteCount at = Counted(reader.at);
   const int unit = reader.item + 1;
@@ -206,51 +206,52 @@ void SayReadFault(const SourceReader& reader) {
     case SourceFault::None:
       break;
     case SourceFault::TextTooLong:
-      std::snprintf(FailureReason, sizeof FailureReason, TextTooLongFormat, reader.item, at.text,
+      std::snprintf(reason, sizeof reason, TextTooLongFormat, reader.item, at.text,
                     reader.length, HeaderTextSlotSize(reader.item) - 1);
       break;
     case SourceFault::EndsInTextLength:
-      SayEndInside(reader.size, TextLengthPlace, reader.item);
+      SayEndInside(reason, reader.size, TextLengthPlace, reader.item);
       break;
     case SourceFault::EndsInText:
-      SayEndInside(reader.size, TextPlace, reader.item);
+      SayEndInside(reason, reader.size, TextPlace, reader.item);
       break;
     case SourceFault::EndsInHeaderWords:
-      SayEndInside(reader.size, HeaderWordsPlace);
+      SayEndInside(reason, reader.size, HeaderWordsPlace);
       break;
     case SourceFault::EndsInMapSize:
-      SayEndInside(reader.size, MapSizePlace);
+      SayEndInside(reason, reader.size, MapSizePlace);
       break;
     case SourceFault::NegativeTileCount:
-      std::snprintf(FailureReason, sizeof FailureReason, NegativeSideFormat, Map.width, Map.height);
+      std::snprintf(reason, sizeof reason, NegativeSideFormat, Map.width, Map.height);
       break;
     case SourceFault::TooManyTiles:
-      std::snprintf(FailureReason, sizeof FailureReason, TooManyTilesFormat, Map.width, Map.height,
+      std::snprintf(reason, sizeof reason, TooManyTilesFormat, Map.width, Map.height,
                     Map.width * Map.height, TileCapacity);
       break;
     case SourceFault::EndsInTiles:
-      SayEndInside(reader.size, TilesPlace, reader.length, Map.width * Map.height);
+      SayEndInside(reason, reader.size, TilesPlace, reader.length, Map.width * Map.height);
       break;
     case SourceFault::EndsAtUnitCount:
-      std::snprintf(FailureReason, sizeof FailureReason, EndsAtUnitCountFormat, size.text);
+      std::snprintf(reason, sizeof reason, EndsAtUnitCountFormat, size.text);
       break;
     case SourceFault::TooManyUnits:
-      std::snprintf(FailureReason, sizeof FailureReason, TooManyUnitsFormat, Units.count,
+      std::snprintf(reason, sizeof reason, TooManyUnitsFormat, Units.count,
                     UnitCapacity);
       break;
     case SourceFault::NameTooLong:
-      std::snprintf(FailureReason, sizeof FailureReason, NameTooLongFormat, unit, Units.count,
+      std::snprintf(reason, sizeof reason, NameTooLongFormat, unit, Units.count,
                     at.text, reader.length, UnitNameCapacity - 1);
       break;
     case SourceFault::EndsInUnit:
-      SayEndInside(reader.size, UnitPlace, unit, Units.count);
+      SayEndInside(reason, reader.size, UnitPlace, unit, Units.count);
       break;
   }
 }
 
 // The stage's text, once the line says why the reader failed.
-const char* ReadFailure(const SourceReader& reader, const char* text) {
-  SayReadFault(reader);
+const char* ReadFailure(const SourceReader& reader, const char* text,
+                        char (&reason)[FailureReasonSize]) {
+  SayReadFault(reader, reason);
   return text;
 }
 
@@ -263,18 +264,19 @@ std::size_t UnitPosition(std::size_t unitSection, int unit) {
 }
 
 // The build's record of why it failed, said as the line.
-void SayBuildFault(const EntityBuildFault& fault, std::size_t unitSection) {
+void SayBuildFault(const EntityBuildFault& fault, std::size_t unitSection,
+                   char (&reason)[FailureReasonSize]) {
   const ByteCount at = Counted(UnitPosition(unitSection, fault.unit));
   const int unit = fault.unit + 1;
   switch (fault.cause) {
     case EntityFault::None:
       break;
     case EntityFault::UnknownKind:
-      std::snprintf(FailureReason, sizeof FailureReason, UnknownKindFormat, unit, Units.count,
+      std::snprintf(reason, sizeof reason, UnknownKindFormat, unit, Units.count,
                     at.text, Units.kind[fault.unit], KindRowCount - 1);
       break;
     case EntityFault::ConflictingFlags:
-      std::snprintf(FailureReason, sizeof FailureReason, ConflictingFlagsFormat, unit, Units.count,
+      std::snprintf(reason, sizeof reason, ConflictingFlagsFormat, unit, Units.count,
                     at.text, Units.flags[fault.unit]);
       break;
   }
@@ -287,56 +289,79 @@ struct SaveTarget {
   const char* outputDirectory;
 };
 
+// The name of the output just saved: its path after the folder and the separator.
+void NameSavedOutput(char (&name)[PathBufferSize], const char* outputDirectory) {
+  CopyText(OutputPath + std::strlen(outputDirectory) + 1, name);
+}
+
 // The stages after the copy, in their order, over the first size bytes of
 // SourceBytes; a check (no target) runs every one but the saves. The first
-// stage that fails names the failure; no later stage runs.
-const char* RunStages(std::size_t size, const SaveTarget* target) {
+// stage that fails names the failure and says why into the outcome; no
+// later stage runs. Each output saved is named in the outcome.
+const char* RunStages(std::size_t size, const SaveTarget* target, ConversionOutcome& outcome) {
   SourceReader reader{SourceBytes, size, 0};
-  if (!ReadSourceHeader(reader)) return ReadFailure(reader, HeaderFailureText);
-  if (!ReadSourceMap(reader, Map)) return ReadFailure(reader, MapFailureText);
+  if (!ReadSourceHeader(reader)) return ReadFailure(reader, HeaderFailureText, outcome.reason);
+  if (!ReadSourceMap(reader, Map)) return ReadFailure(reader, MapFailureText, outcome.reason);
   const std::size_t unitSection = reader.next;
-  if (!ReadUnitList(reader, Units)) return ReadFailure(reader, UnitsFailureText);
-  if (target != nullptr &&
-      !SaveImage(target->copy, target->newOutputPath, OutputPath, target->outputDirectory,
-                 BaseName, TgrExtension, TgrImage, LayOutTgr(Map, TgrImage))) {
-    return TgrSaveFailureText;
+  if (!ReadUnitList(reader, Units)) return ReadFailure(reader, UnitsFailureText, outcome.reason);
+  if (target != nullptr) {
+    if (!SaveImage(target->copy, target->newOutputPath, OutputPath, target->outputDirectory,
+                   BaseName, TgrExtension, TgrImage, LayOutTgr(Map, TgrImage))) {
+      return TgrSaveFailureText;
+    }
+    CopyText(BaseName, outcome.baseName);
+    NameSavedOutput(outcome.tgrName, target->outputDirectory);
   }
   EntityBuildFault buildFault;
   if (!BuildEntityTable(Units, Table, buildFault)) {
-    SayBuildFault(buildFault, unitSection);
+    SayBuildFault(buildFault, unitSection, outcome.reason);
     return EntityTableFailureText;
   }
-  if (target != nullptr &&
-      (!SaveImage(target->copy, target->newOutputPath, OutputPath, target->outputDirectory,
-                  BaseName, EnlExtension, EnlImage, LayOutEnl(Table, EnlImage)) ||
-       !FlushOutputFolder(target->copy))) {
+  if (target != nullptr) {
     // Until the folder is on the disk, a power cut may take the new names.
-    return EnlSaveFailureText;
+    if (!SaveImage(target->copy, target->newOutputPath, OutputPath, target->outputDirectory,
+                   BaseName, EnlExtension, EnlImage, LayOutEnl(Table, EnlImage)) ||
+        !FlushOutputFolder(target->copy)) {
+      return EnlSaveFailureText;
+    }
+    NameSavedOutput(outcome.enlName, target->outputDirectory);
   }
+  outcome.summary = SourceSummary{Map.width, Map.height, Units.count > 0 ? Units.count : 0};
   return nullptr;
 }
 
-// The outcome of the stages: a failure's text into ConversionError.
-bool Outcome(const char* failure) {
+// Whether the stages passed; a failure's text goes into ConversionError.
+bool Passed(const char* failure) {
   if (failure == nullptr) return true;
   CopyText(failure, ConversionError);
   return false;
 }
 
+// An outcome of nothing yet: each text ended where it begins, no buffer cleared.
+void StartOutcome(ConversionOutcome& outcome) {
+  outcome.converted = false;
+  outcome.reason[0] = '\0';
+  outcome.baseName[0] = '\0';
+  outcome.tgrName[0] = '\0';
+  outcome.enlName[0] = '\0';
+  outcome.summary = SourceSummary{0, 0, 0};
+}
+
 }  // namespace
 
-bool ConvertFile(const char* sourcePath, const char* outputDirectory) {
+ConversionOutcome ConvertFile(const char* sourcePath, const char* outputDirectory,
+                              void (*waitNotice)()) {
   char temporaryPath[PathBufferSize];
   char newOutputPath[PathBufferSize];
   WorkingCopy copy;
-  FailureReason[0] = '\0';
-  ConversionSavedOutput = false;
+  ConversionOutcome outcome;
+  StartOutcome(outcome);
   // The full path, then the working copy, which waits for any conversion in
   // the directory before: a failure of either is the copy's. Nothing past
   // what the reader can read is copied.
   if (!TakeFullPath(sourcePath, FullSourcePath, copy.failure)) {
-    FormatCopyFailure(sourcePath, outputDirectory, copy.failure);
-    return false;
+    FormatCopyFailure(sourcePath, outputDirectory, copy.failure, outcome.reason);
+    return outcome;
   }
   // An earlier file of this run saved outputs of this name: this one is
   // neither copied nor read, and they stay whole.
@@ -344,35 +369,33 @@ bool ConvertFile(const char* sourcePath, const char* outputDirectory) {
   const char* earlierPath = nullptr;
   const char* savedName = nullptr;
   if (FindEarlierOutputs(BaseName, earlierPath, savedName)) {
-    std::snprintf(FailureReason, sizeof FailureReason, SameNameFormat, earlierPath, savedName,
+    std::snprintf(outcome.reason, sizeof outcome.reason, SameNameFormat, earlierPath, savedName,
                   savedName);
     CopyText(TgrSaveFailureText, ConversionError);
-    return false;
+    return outcome;
   }
   // A program directory so long that the working copy's path would not fit.
   if (!FormatConversionPaths(outputDirectory, temporaryPath, newOutputPath)) {
-    FormatCopyFailure(sourcePath, outputDirectory, CopyFailure::PathTooLong);
-    return false;
+    FormatCopyFailure(sourcePath, outputDirectory, CopyFailure::PathTooLong, outcome.reason);
+    return outcome;
   }
-  if (!MakeWorkingCopy(sourcePath, outputDirectory, temporaryPath, LongestSourceSize,
-                       ConversionWaitNotice, copy)) {
-    FormatCopyFailure(sourcePath, outputDirectory, copy.failure);
-    return false;
+  if (!MakeWorkingCopy(sourcePath, outputDirectory, temporaryPath, LongestSourceSize, waitNotice,
+                       copy)) {
+    FormatCopyFailure(sourcePath, outputDirectory, copy.failure, outcome.reason);
+    return outcome;
   }
 
   const SaveTarget target{copy, newOutputPath, outputDirectory};
   const char* failure =
-      RunStages(ReadWorkingCopy(copy, SourceBytes, sizeof SourceBytes), &target);
+      RunStages(ReadWorkingCopy(copy, SourceBytes, sizeof SourceBytes), &target, outcome);
   RemoveWorkingCopy(copy, temporaryPath);
-  // Every stage after the TGR save runs with that file saved.
-  ConversionSavedOutput = failure == nullptr || failure == EntityTableFailureText ||
-                          failure == EnlSaveFailureText;
-  return Outcome(failure);
+  outcome.converted = Passed(failure);
+  return outcome;
 }
 
-bool CheckFile(const char* sourcePath, SourceSummary& summary) {
-  summary = SourceSummary{0, 0, 0};
-  FailureReason[0] = '\0';
+ConversionOutcome CheckFile(const char* sourcePath) {
+  ConversionOutcome outcome;
+  StartOutcome(outcome);
   // The copy stage's refusals without the copy: the same paths fail, with
   // the same reasons. No folder is written, so none fills a reason.
   char fullPath[PathBufferSize];
@@ -380,10 +403,9 @@ bool CheckFile(const char* sourcePath, SourceSummary& summary) {
   CopyFailure copyFailure = CopyFailure::PathTooLong;
   if (!TakeFullPath(sourcePath, fullPath, copyFailure) ||
       !ReadSourceFile(sourcePath, SourceBytes, sizeof SourceBytes, size, copyFailure)) {
-    FormatCopyFailure(sourcePath, "", copyFailure);
-    return false;
+    FormatCopyFailure(sourcePath, "", copyFailure, outcome.reason);
+    return outcome;
   }
-  if (!Outcome(RunStages(size, nullptr))) return false;
-  summary = SourceSummary{Map.width, Map.height, Units.count > 0 ? Units.count : 0};
-  return true;
+  outcome.converted = Passed(RunStages(size, nullptr, outcome));
+  return outcome;
 }

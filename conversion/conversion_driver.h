@@ -1,4 +1,7 @@
-// Converts one Trevok file into a TGR file and an ENL file in a folder of the caller's.
+// The engine's interface: ConvertFile converts one Trevok file into a TGR
+// file and an ENL file in a folder of the caller's, CheckFile runs the same
+// stages without the saves, and each returns its outcome. ProgramDirectory
+// is set once before the first call; a failure's text is in ConversionError.
 #pragma once
 
 #include "platform/file_system.h"
@@ -47,27 +50,44 @@ constexpr int FailureReasonSize = sizeof SameNameFormat + 3 * PathBufferSize;
 // The directory of the running executable, without a trailing separator.
 // Set once at start-up, before the first conversion.
 extern const char* ProgramDirectory;
-// Called once when a conversion must wait for another in its output folder to
-// finish; the engine itself writes nothing. Null: it waits without a word.
-extern void (*ConversionWaitNotice)();
-
-extern char FullSourcePath[PathBufferSize];
-extern char BaseName[PathBufferSize];
-extern char OutputPath[PathBufferSize];
-// The failure text of the last failed conversion; untouched by a success.
+// The failure text of the last failed conversion or check; untouched by a
+// success.
 extern char ConversionError[ConversionErrorSize];
-// The line said after the failure's text: why the copy failed, or where
-// and why the content is wrong. Empty after a success and after a failure
-// that has no such line.
-extern char FailureReason[FailureReasonSize];
+
+// What the stages read: the map's width and height, and the unit count as read (0 when it is 0 or less).
+struct SourceSummary { int width; int height; int units; };
+
+// What one conversion or check did, returned whole; its texts are fixed
+// buffers, so nothing is allocated for it.
+struct ConversionOutcome {
+  // Both outputs were written in full; for a check, the file would convert.
+  bool converted;
+  // The line said after the failure's text: why the copy failed, or where
+  // and why the content is wrong. Empty after a success and after a failure
+  // that has no such line.
+  char reason[FailureReasonSize];
+  // The outputs' base name, and the names the outputs have in the output
+  // folder. Each is set once its file is saved and empty until then: a
+  // failure after the TGR file's save has the base name and that name.
+  char baseName[PathBufferSize];
+  char tgrName[PathBufferSize];
+  char enlName[PathBufferSize];
+  // What was read when every stage passed; zeros otherwise.
+  SourceSummary summary;
+};
 
 // Converts the file at sourcePath into outputDirectory (ProgramDirectory
 // unless the user names another), where its working copy and lock are
-// made too. True when both outputs were written in full; otherwise false
-// with the failure's text in ConversionError.
-bool ConvertFile(const char* sourcePath, const char* outputDirectory);
+// made too. A failure's text goes into ConversionError. waitNotice is
+// called once when the conversion must wait for another in that folder to
+// finish; the engine itself writes nothing, and without one it waits
+// without a word.
+ConversionOutcome ConvertFile(const char* sourcePath, const char* outputDirectory,
+                              void (*waitNotice)() = nullptr);
 
-// What a check read: the map's width and height, and the unit count as read (0 when it is 0 or less).
-struct SourceSummary { int width; int height; int units; };
-// Reads the file at sourcePath and translates its units as ConvertFile does, writing nothing anywhere (no working copy, no lock, no outputs). True when it would convert; otherwise false with ConversionError and FailureReason as a conversion's would be (the copy's text and reason for a file that cannot be read).
-bool CheckFile(const char* sourcePath, SourceSummary& summary);
+// The same stages for the file at sourcePath without the saves, writing
+// nothing anywhere (no working copy, no lock, no outputs). It passes, fails
+// and says why as a conversion would (the copy's text and reason for a file
+// that cannot be read), and has no names; when it passes, its summary says
+// what was read.
+ConversionOutcome CheckFile(const char* sourcePath);

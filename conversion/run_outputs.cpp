@@ -6,8 +6,6 @@
 #include "conversion/conversion_driver.h"
 #include "platform/file_system.h"
 
-bool ConversionSavedOutput = false;
-
 namespace {
 
 struct SavedFile {
@@ -19,9 +17,9 @@ std::vector<SavedFile> SavedFiles;
 
 }  // namespace
 
-void NoteRunOutputs(const char* sourcePath) {
-  if (ConversionSavedOutput) {
-    SavedFiles.push_back({sourcePath, BaseName});
+void NoteRunOutputs(const char* sourcePath, const ConversionOutcome& outcome) {
+  if (outcome.tgrName[0] != '\0') {
+    SavedFiles.push_back({sourcePath, outcome.baseName});
   }
 }
 

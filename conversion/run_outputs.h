@@ -3,10 +3,13 @@
 // otherwise leave only the later one's, both said to have converted.
 #pragma once
 
-// Notes the file just converted, as given, when it saved an output (its TGR
-// file at least): its outputs' base name is this run's from now on. Called
-// after each conversion of a run, between conversions: it may allocate.
-void NoteRunOutputs(const char* sourcePath);
+struct ConversionOutcome;
+
+// Notes the file just converted, as given, when its outcome names an output
+// saved (its TGR file at least): its outputs' base name is this run's from
+// now on. Called after each conversion of a run, between conversions: it
+// may allocate.
+void NoteRunOutputs(const char* sourcePath, const ConversionOutcome& outcome);
 // A new run: no file of it has saved anything yet.
 void ForgetRunOutputs();
 
@@ -14,5 +17,3 @@ void ForgetRunOutputs();
 // under baseName, as the file system compares names; then that file as it
 // was given, and the base name its outputs have. Allocates nothing.
 bool FindEarlierOutputs(const char* baseName, const char*& sourcePath, const char*& savedName);
-// Set by each conversion: whether it saved an output.
-extern bool ConversionSavedOutput;

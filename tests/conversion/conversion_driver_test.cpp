@@ -125,9 +125,10 @@ class Conversion : public ::testing::Test {
   }
 
   // A copy-stage failure: its text with the path as typed, and nothing made in the program directory.
-  void ExpectCopyFailure(const std::string& typedPath) {
-    EXPECT_FALSE(ConvertFile(typedPath.c_str(), ProgramDirectory));
-    EXPECT_EQ(std::string(ConversionError), CopyFailureText(typedPath));
+  void ExpectCopyFailure(const std::string& sourcePath) {
+    outcome_ = ConvertFile(sourcePath.c_str(), ProgramDirectory);
+    EXPECT_FALSE(outcome_.converted);
+    EXPECT_EQ(std::string(ConversionError), CopyFailureText(sourcePath));
     EXPECT_TRUE(FilesIn(program_.path()).empty());
   }
 
@@ -136,6 +137,7 @@ class Conversion : public ::testing::Test {
   TemporaryDirectory program_;
   TemporaryDirectory sources_;
   std::string programText_;
+  ConversionOutcome outcome_;  // the last that a test kept
 };
 
 Bytes ValidSource(int width, int height, const std::vector<SourceUnitBytes>& units) {
@@ -203,10 +205,11 @@ std::vector<OutcomeCase> OutcomeCases() {
   };
 }
 
-class ConversionOutcome : public Conversion, public ::testing::WithParamInterface<Named<OutcomeCase>> {};
+class StageOutcome : public Conversion, public ::testing::WithParamInterface<Named<OutcomeCase>> {};
 
-// Run over an empty program directory and over one holding outputs of an earlier conversion.
-TEST_P(ConversionOutcome, LeavesItsTextAndDisk) {
+// Run over an empty program directory and over one holding outputs of an
+// earlier conversion. The outcome names each output saved, and only those.
+TEST_P(StageOutcome, LeavesItsTextAndDisk) {
   const OutcomeCase& c = GetParam();
   const std::string source = Source("stage1.dat", c.source);
   for (const bool earlierOutputs : {false, true}) {
@@ -215,8 +218,12 @@ TEST_P(ConversionOutcome, LeavesItsTextAndDisk) {
       ASSERT_TRUE(WriteFileBytes(program_.path() / "stage1.tgr", EarlierTgr));
       ASSERT_TRUE(WriteFileBytes(program_.path() / "stage1.enl", EarlierEnl));
     }
-    EXPECT_EQ(ConvertFile(source.c_str(), ProgramDirectory), c.text.empty());
+    outcome_ = ConvertFile(source.c_str(), ProgramDirectory);
+    EXPECT_EQ(outcome_.converted, c.text.empty());
     EXPECT_EQ(std::string(ConversionError), c.text.empty() ? EarlierError : c.text);
+    EXPECT_STREQ(outcome_.baseName, c.tgr ? "stage1" : "");
+    EXPECT_STREQ(outcome_.tgrName, c.tgr ? "stage1.tgr" : "");
+    EXPECT_STREQ(outcome_.enlName, c.enl ? "stage1.enl" : "");
 
     std::set<std::string> expectedFiles;
     if (earlierOutputs || c.tgr) expectedFiles.insert("stage1.tgr");
@@ -235,7 +242,7 @@ TEST_P(ConversionOutcome, LeavesItsTextAndDisk) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, ConversionOutcome, NamedValuesIn(OutcomeCases()), CaseName());
+INSTANTIATE_TEST_SUITE_P(Stages, StageOutcome, NamedValuesIn(OutcomeCases()), CaseName());
 
 // The map's sides and the unit count as a conversion's outputs carry them.
 SourceSummary SummaryOfOutputs(const Bytes& tgr, const Bytes& enl) {
@@ -255,37 +262,39 @@ TEST_P(CheckOutcome, IsTheConversionsAndWritesNothing) {
   const std::string source = Source("stage1.dat", c.source);
   ASSERT_TRUE(WriteFileBytes(program_.path() / "stage1.tgr", EarlierTgr));
   ASSERT_TRUE(WriteFileBytes(program_.path() / "stage1.enl", EarlierEnl));
-  std::snprintf(FailureReason, sizeof FailureReason, "%s", "an earlier line");
 
-  SourceSummary summary{-7, -7, -7};
-  EXPECT_EQ(CheckFile(source.c_str(), summary), c.text.empty());
+  const ConversionOutcome check = CheckFile(source.c_str());
+  EXPECT_EQ(check.converted, c.text.empty());
   EXPECT_EQ(std::string(ConversionError), c.text.empty() ? EarlierError : c.text);
-  const std::string checkLine = FailureReason;
+  EXPECT_STREQ(check.baseName, "");
+  EXPECT_STREQ(check.tgrName, "");
+  EXPECT_STREQ(check.enlName, "");
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(Output("stage1.tgr"), EarlierTgr);
   EXPECT_EQ(Output("stage1.enl"), EarlierEnl);
   EXPECT_EQ(FilesIn(sources_.path()), std::set<std::string>{"stage1.dat"});
   EXPECT_EQ(ReadFileBytes(source), c.source);
 
-  EXPECT_EQ(ConvertFile(source.c_str(), ProgramDirectory), c.text.empty());
-  EXPECT_EQ(FailureReason, checkLine);
-  if (c.text.empty()) {
-    const SourceSummary converted = SummaryOfOutputs(Output("stage1.tgr"), Output("stage1.enl"));
-    EXPECT_EQ(summary.width, converted.width);
-    EXPECT_EQ(summary.height, converted.height);
-    EXPECT_EQ(summary.units, converted.units);
-  }
+  outcome_ = ConvertFile(source.c_str(), ProgramDirectory);
+  EXPECT_EQ(outcome_.converted, c.text.empty());
+  EXPECT_STREQ(outcome_.reason, check.reason);
+  const SourceSummary converted = c.text.empty()
+                                      ? SummaryOfOutputs(Output("stage1.tgr"), Output("stage1.enl"))
+                                      : SourceSummary{0, 0, 0};
+  EXPECT_EQ(check.summary.width, converted.width);
+  EXPECT_EQ(check.summary.height, converted.height);
+  EXPECT_EQ(check.summary.units, converted.units);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, CheckOutcome, NamedValuesIn(OutcomeCases()), CaseName());
 
 TEST_F(Conversion, CheckOfTheFullestSourceSaysItsSizes) {
-  SourceSummary summary{};
-  ASSERT_TRUE(CheckFile(Source("longest.dat", Longest.bytes).c_str(), summary)) << ConversionError;
-  EXPECT_EQ(summary.width, 128);
-  EXPECT_EQ(summary.height, 256);
-  EXPECT_EQ(summary.units, UnitCapacity);
-  EXPECT_STREQ(FailureReason, "");
+  const ConversionOutcome check = CheckFile(Source("longest.dat", Longest.bytes).c_str());
+  ASSERT_TRUE(check.converted) << ConversionError;
+  EXPECT_EQ(check.summary.width, 128);
+  EXPECT_EQ(check.summary.height, 256);
+  EXPECT_EQ(check.summary.units, UnitCapacity);
+  EXPECT_STREQ(check.reason, "");
   EXPECT_TRUE(FilesIn(program_.path()).empty());
 }
 
@@ -295,9 +304,8 @@ TEST_F(Conversion, CheckInTheProgramDirectoryMakesNothingThere) {
   const fs::path source = program_.path() / "stage1.dat";
   ASSERT_TRUE(WriteFileBytes(source, Longest.bytes));
   const WorkingDirectoryAt program(program_.path());
-  SourceSummary summary{};
-  for (const char* typed : {"stage1.dat", "./stage1.dat"}) {
-    EXPECT_TRUE(CheckFile(typed, summary)) << ConversionError;
+  for (const char* sourcePath : {"stage1.dat", "./stage1.dat"}) {
+    EXPECT_TRUE(CheckFile(sourcePath).converted) << ConversionError;
   }
   EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"stage1.dat"});
   EXPECT_EQ(ReadFileBytes(source), Longest.bytes);
@@ -320,37 +328,38 @@ TEST(FailureTexts, AreWordedExactly) {
 }
 
 TEST_F(Conversion, ThreeUnitsMakeA44ByteList) {
-  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(1, 1, ThreeUnits)).c_str(), ProgramDirectory));
+  outcome_ = ConvertFile(Source("stage1.dat", ValidSource(1, 1, ThreeUnits)).c_str(), ProgramDirectory);
+  ASSERT_TRUE(outcome_.converted);
   const Bytes enl = Output("stage1.enl");
   ASSERT_EQ(enl.size(), 44u);
   EXPECT_EQ(enl[32], 0x00);  // the third entity's word1, -32768
   EXPECT_EQ(enl[33], 0x80);
-  EXPECT_EQ(std::string(BaseName), "stage1");
-  EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "stage1.dat").string());
-  EXPECT_EQ(std::string(OutputPath), (program_.path() / "stage1.enl").string());
+  EXPECT_STREQ(outcome_.baseName, "stage1");
+  EXPECT_STREQ(outcome_.tgrName, "stage1.tgr");
+  EXPECT_STREQ(outcome_.enlName, "stage1.enl");
 }
 
 // The records outlive a call: a small conversion after the largest one
 // carries none of its tiles or entities over.
 TEST_F(Conversion, SmallConversionAfterTheLargestTakesNothingOfIt) {
-  ASSERT_TRUE(ConvertFile(Source("longest.dat", Longest.bytes).c_str(), ProgramDirectory)) << ConversionError;
-  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 1, ThreeUnits)).c_str(), ProgramDirectory))
+  ASSERT_TRUE(ConvertFile(Source("longest.dat", Longest.bytes).c_str(), ProgramDirectory).converted) << ConversionError;
+  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 1, ThreeUnits)).c_str(), ProgramDirectory).converted)
       << ConversionError;
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 1));
   EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
-  ASSERT_TRUE(ConvertFile(Source("empty.dat", ValidSource(0, 0, {})).c_str(), ProgramDirectory)) << ConversionError;
+  ASSERT_TRUE(ConvertFile(Source("empty.dat", ValidSource(0, 0, {})).c_str(), ProgramDirectory).converted) << ConversionError;
   EXPECT_EQ(Output("empty.tgr"), ExpectedTgr(0, 0));
   EXPECT_EQ(Output("empty.enl"), ExpectedEnl(0, {}));
 }
 
 struct CopyFailureCase {
   std::string name;
-  std::string typedPath;
+  std::string sourcePath;
 };
 
 class CopyFailure : public Conversion, public ::testing::WithParamInterface<Named<CopyFailureCase>> {};
 
-TEST_P(CopyFailure, ShowsThePathAsTyped) { ExpectCopyFailure(GetParam().typedPath); }
+TEST_P(CopyFailure, ShowsThePathAsTyped) { ExpectCopyFailure(GetParam().sourcePath); }
 
 INSTANTIATE_TEST_SUITE_P(
     TypedPaths, CopyFailure,
@@ -398,7 +407,7 @@ class CopyFailureReasonOf : public Conversion,
 TEST_P(CopyFailureReasonOf, IsItsLine) {
   const std::string typed = GetParam().typed(sources_.path());
   ExpectCopyFailure(typed);
-  EXPECT_STREQ(FailureReason, GetParam().reason);
+  EXPECT_STREQ(outcome_.reason, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, CopyFailureReasonOf, NamedValuesIn(ReasonCases), CaseName());
@@ -406,10 +415,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, CopyFailureReasonOf, NamedValuesIn(ReasonCases
 // A check refuses what the copy refuses, with the copy's text and reason.
 TEST_P(CopyFailureReasonOf, IsACheckLineToo) {
   const std::string typed = GetParam().typed(sources_.path());
-  SourceSummary summary{};
-  EXPECT_FALSE(CheckFile(typed.c_str(), summary));
+  const ConversionOutcome check = CheckFile(typed.c_str());
+  EXPECT_FALSE(check.converted);
   EXPECT_EQ(std::string(ConversionError), CopyFailureText(typed));
-  EXPECT_STREQ(FailureReason, GetParam().reason);
+  EXPECT_STREQ(check.reason, GetParam().reason);
   EXPECT_TRUE(FilesIn(program_.path()).empty());
 }
 
@@ -427,19 +436,19 @@ TEST_F(Conversion, CopyFailureReasonIsGoneAfterAnyOtherOutcome) {
        {Next{corrupted, "The file ends after 0 (0x0) bytes, inside the length of text 1."},
         Next{valid, ""}}) {
     SCOPED_TRACE(next.source);
-    EXPECT_FALSE(ConvertFile(missing.c_str(), ProgramDirectory));
-    ASSERT_STREQ(FailureReason, NoFileReason);
-    EXPECT_EQ(ConvertFile(next.source.c_str(), ProgramDirectory), next.source == valid)
-        << ConversionError;
-    EXPECT_STREQ(FailureReason, next.line);
+    outcome_ = ConvertFile(missing.c_str(), ProgramDirectory);
+    EXPECT_FALSE(outcome_.converted);
+    ASSERT_STREQ(outcome_.reason, NoFileReason);
+    outcome_ = ConvertFile(next.source.c_str(), ProgramDirectory);
+    EXPECT_EQ(outcome_.converted, next.source == valid) << ConversionError;
+    EXPECT_STREQ(outcome_.reason, next.line);
   }
 }
 
 TEST_F(Conversion, RelativePathConvertsFromTheWorkingDirectory) {
   Source("maps/stage1.dat", ValidSource(2, 1, ThreeUnits));
   const WorkingDirectoryAt sources(sources_.path());
-  ASSERT_TRUE(ConvertFile("maps/stage1.dat", ProgramDirectory)) << ConversionError;
-  EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "maps" / "stage1.dat").string());
+  ASSERT_TRUE(ConvertFile("maps/stage1.dat", ProgramDirectory).converted) << ConversionError;
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 1));
 }
@@ -455,10 +464,13 @@ class BaseNameOf : public Conversion, public ::testing::WithParamInterface<Named
 TEST_P(BaseNameOf, NamesTheOutputs) {
   fs::create_directories(sources_.path() / "maps.old" / "x");
   const std::string source = Source(GetParam().sourcePath, ValidSource(1, 2, ThreeUnits));
-  ASSERT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
-  EXPECT_EQ(std::string(BaseName), GetParam().baseName);
+  outcome_ = ConvertFile(source.c_str(), ProgramDirectory);
+  ASSERT_TRUE(outcome_.converted) << ConversionError;
   const std::string tgr = GetParam().baseName + ".tgr";
   const std::string enl = GetParam().baseName + ".enl";
+  EXPECT_EQ(std::string(outcome_.baseName), GetParam().baseName);
+  EXPECT_EQ(std::string(outcome_.tgrName), tgr);
+  EXPECT_EQ(std::string(outcome_.enlName), enl);
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{tgr, enl}));
   EXPECT_EQ(Output(tgr), ExpectedTgr(1, 2));
   EXPECT_EQ(Output(enl), ExpectedEnl(3, ThreeEntities));
@@ -528,7 +540,7 @@ TEST_P(OwnOutput, SourceStaysWholeAndThatSaveFails) {
     if (c.reached == OwnOutputCase::HardLink) fs::create_hard_link(elsewhere, atOutput);
     if (c.reached == OwnOutputCase::SymbolicLink) fs::create_symlink(elsewhere, atOutput);
 
-    EXPECT_FALSE(ConvertFile(source.string().c_str(), ProgramDirectory));
+    EXPECT_FALSE(ConvertFile(source.string().c_str(), ProgramDirectory).converted);
 
     EXPECT_EQ(std::string(ConversionError), content.failure);
     EXPECT_EQ(ReadFileBytes(source), content.bytes) << "the source was written";
@@ -550,7 +562,7 @@ INSTANTIATE_TEST_SUITE_P(Names, OwnOutput, NamedValuesIn(OwnOutputCases()), Case
 TEST_F(Conversion, ReadOnlySourceConverts) {
   const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
   fs::permissions(source, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  ASSERT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
+  ASSERT_TRUE(ConvertFile(source.c_str(), ProgramDirectory).converted) << ConversionError;
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
   EXPECT_EQ(ReadFileBytes(source), ValidSource(2, 2, ThreeUnits));
@@ -564,7 +576,7 @@ TEST_F(Conversion, WorkingFileAsSourceFailsTheCopyUntouched) {
   const WorkingDirectoryAt program(program_.path());
   for (const std::string& typed : {workingFile.string(), std::string("temp.bin")}) {
     SCOPED_TRACE(typed);
-    EXPECT_FALSE(ConvertFile(typed.c_str(), ProgramDirectory));
+    EXPECT_FALSE(ConvertFile(typed.c_str(), ProgramDirectory).converted);
     EXPECT_EQ(std::string(ConversionError), CopyFailureText(typed));
     EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"temp.bin"});
     EXPECT_EQ(ReadFileBytes(workingFile), content);
@@ -585,7 +597,7 @@ TEST_F(Conversion, TypedPathOverTheLimitIsRefusedWhole) {
   ASSERT_EQ(typed.size(), PathUnitCapacity);
   const WorkingDirectoryAt sources(sources_.path());
   ExpectCopyFailure(typed);
-  EXPECT_STREQ(FailureReason, PathTooLongReason);
+  EXPECT_STREQ(outcome_.reason, PathTooLongReason);
 }
 
 // The longest path the system takes, without its terminator: 4095 bytes on
@@ -597,8 +609,9 @@ TEST_F(Conversion, LongestTypedPathConverts) {
   const std::string typed = PaddedPath("stage01.dat", LongestTypedPath);
   ASSERT_EQ(typed.size(), LongestTypedPath);
   const WorkingDirectoryAt sources(sources_.path());
-  EXPECT_TRUE(ConvertFile(typed.c_str(), ProgramDirectory)) << ConversionError;
-  EXPECT_EQ(std::string(FullSourcePath), (sources_.path() / "stage01.dat").string());
+  outcome_ = ConvertFile(typed.c_str(), ProgramDirectory);
+  EXPECT_TRUE(outcome_.converted) << ConversionError;
+  EXPECT_STREQ(outcome_.tgrName, "stage01.tgr");
   EXPECT_EQ(Output("stage01.tgr"), ExpectedTgr(1, 1));
 }
 
@@ -640,8 +653,9 @@ std::string SourceOfFullLength(const TemporaryDirectory& sources, std::size_t le
 TEST_F(Conversion, LongestFullPathConverts) {
   const std::string source = SourceOfFullLength(sources_, PathUnitCapacity - 1);
   ASSERT_EQ(source.size(), PathUnitCapacity - 1);
-  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
-  EXPECT_EQ(std::string(FullSourcePath), source);
+  outcome_ = ConvertFile(source.c_str(), ProgramDirectory);
+  EXPECT_TRUE(outcome_.converted) << ConversionError;
+  EXPECT_STREQ(outcome_.enlName, "stage1.enl");
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
 }
 
@@ -651,7 +665,7 @@ TEST_F(Conversion, FullPathOverTheLimitIsRefused) {
   const fs::path directory = fs::path(source).parent_path();
   ASSERT_TRUE(SourceIsIn(directory));
   ExpectCopyFailure(source);
-  EXPECT_STREQ(FailureReason, PathTooLongReason);
+  EXPECT_STREQ(outcome_.reason, PathTooLongReason);
   RemoveSourceIn(directory);
 }
 
@@ -676,7 +690,7 @@ std::string SourceOfFullUnits(const TemporaryDirectory& sources, std::size_t uni
 TEST_F(Conversion, LongestFullPathOfLettersBeyondAsciiConverts) {
   const std::string source = SourceOfFullUnits(sources_, PathUnitCapacity - 1);
   ASSERT_EQ(PathLength(source.c_str()), PathUnitCapacity - 1);
-  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
+  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory).converted) << ConversionError;
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
 }
 
@@ -703,7 +717,7 @@ TEST_P(CopyFailureCut, FallsBetweenCharacters) {
   const CutCase& c = GetParam();
   std::string typed = c.lead;
   while (typed.size() < 300) typed += c.character;
-  EXPECT_FALSE(ConvertFile(typed.c_str(), ProgramDirectory));
+  EXPECT_FALSE(ConvertFile(typed.c_str(), ProgramDirectory).converted);
   const std::string text = ConversionError;
   const std::string whole = "Couldn't locate file in '" + typed + "'";
   ASSERT_EQ(whole.compare(0, text.size(), text), 0) << "not the start of the whole text";
@@ -738,7 +752,7 @@ TEST_F(Conversion, OutputThatCannotOpenFailsItsSave) {
     if (tgrBlocked) {
       ASSERT_TRUE(WriteFileBytes(program.path() / "stage1.enl", EarlierEnl));
     }
-    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramDirectory));
+    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramDirectory).converted);
     EXPECT_EQ(std::string(ConversionError), c.text);
     EXPECT_EQ(FilesIn(program.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
     EXPECT_TRUE(fs::is_directory(program.path() / c.blockedName));
@@ -764,7 +778,7 @@ TEST_F(Conversion, NewOutputNamesTakenByEntriesThatStayAreSkipped) {
     expected.insert(name);
   }
   ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(),
-                          ProgramDirectory))
+                          ProgramDirectory).converted)
       << ConversionError;
   EXPECT_EQ(FilesIn(program_.path()), expected);
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 2));
@@ -784,7 +798,7 @@ TEST_F(Conversion, FileAtTheNewOutputNameStaysAndTheSaveGoesOn) {
   NameNewOutput(name);
   ASSERT_TRUE(WriteFileBytes(program_.path() / name, EarlierEnl));
   ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(),
-                          ProgramDirectory))
+                          ProgramDirectory).converted)
       << ConversionError;
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl", name}));
   EXPECT_EQ(Output(name), EarlierEnl);
@@ -809,7 +823,7 @@ TEST_F(Conversion, ReadOnlyOutputFailsItsSaveAndStays) {
     const fs::path readOnly = program_.path() / c.readOnlyName;
     fs::permissions(readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramDirectory));
+    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramDirectory).converted);
     EXPECT_EQ(std::string(ConversionError), c.text);
     EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
     EXPECT_EQ(ReadFileBytes(readOnly), EarlierTgr);
@@ -824,7 +838,7 @@ TEST_F(Conversion, OutputHeldOpenWithoutDeleteSharingFailsItsSave) {
   const HANDLE held = CreateFileA(tgr.string().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramDirectory));
+  EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramDirectory).converted);
   CloseHandle(held);
   EXPECT_EQ(std::string(ConversionError), TgrSaveFailureText);
   EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"stage1.tgr"});
@@ -848,7 +862,7 @@ TEST_F(Conversion, FifoAtAnOutputIsReplacedUnopened) {
   const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
   // A conversion that waits on the FIFO ends the suite by the alarm instead of hanging it.
   alarm(10);
-  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory)) << ConversionError;
+  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory).converted) << ConversionError;
   alarm(0);
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   struct stat status;
@@ -868,7 +882,7 @@ TEST_F(Conversion, EachOutputIsANewFileUnderTheEarlierOnesName) {
     fs::create_hard_link(earlier, sources_.path() / name);
   }
   const mode_t mask = umask(022);
-  const bool converted = ConvertFile(source.c_str(), ProgramDirectory);
+  const bool converted = ConvertFile(source.c_str(), ProgramDirectory).converted;
   umask(mask);
   ASSERT_TRUE(converted) << ConversionError;
   for (const char* name : {"stage1.tgr", "stage1.enl"}) {
@@ -897,7 +911,7 @@ TEST_F(Conversion, DeviceFailsTheCopyAtOnce) {
 TEST_F(Conversion, OutputFolderThatIsTheSourcesOwnTakesTheOutputs) {
   const std::string folder = sources_.text();
   const std::string source = Source("stage1.dat", ValidSource(2, 1, ThreeUnits));
-  ASSERT_TRUE(ConvertFile(source.c_str(), folder.c_str())) << ConversionError;
+  ASSERT_TRUE(ConvertFile(source.c_str(), folder.c_str()).converted) << ConversionError;
   EXPECT_EQ(FilesIn(sources_.path()),
             (std::set<std::string>{"stage1.dat", "stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(ReadFileBytes(sources_.path() / "stage1.tgr"), ExpectedTgr(2, 1));
@@ -906,7 +920,7 @@ TEST_F(Conversion, OutputFolderThatIsTheSourcesOwnTakesTheOutputs) {
 
   const Bytes named = ValidSource(3, 3, ThreeUnits);
   const std::string asItsOutput = Source("stage1.tgr", named);
-  EXPECT_FALSE(ConvertFile(asItsOutput.c_str(), folder.c_str()));
+  EXPECT_FALSE(ConvertFile(asItsOutput.c_str(), folder.c_str()).converted);
   EXPECT_STREQ(ConversionError, TgrSaveFailureText);
   EXPECT_EQ(ReadFileBytes(asItsOutput), named);
   EXPECT_TRUE(FilesIn(program_.path()).empty());
@@ -920,9 +934,9 @@ class RunOfFiles : public Conversion {
   ~RunOfFiles() override { ForgetRunOutputs(); }
 
   bool ConvertInRun(const std::string& path) {
-    const bool converted = ConvertFile(path.c_str(), ProgramDirectory);
-    NoteRunOutputs(path.c_str());
-    return converted;
+    outcome_ = ConvertFile(path.c_str(), ProgramDirectory);
+    NoteRunOutputs(path.c_str(), outcome_);
+    return outcome_.converted;
   }
 
   std::string SameNameReason(const std::string& earlier, const std::string& baseName) {
@@ -973,7 +987,7 @@ TEST_P(LaterFileOfTheSameName, IsRefusedAndTheEarlierOutputsStay) {
   EXPECT_FALSE(ConvertInRun(later));
 
   EXPECT_STREQ(ConversionError, TgrSaveFailureText);
-  EXPECT_EQ(std::string(FailureReason), SameNameReason(earlier, "stage1"));
+  EXPECT_EQ(std::string(outcome_.reason), SameNameReason(earlier, "stage1"));
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(3, 2));
   EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
@@ -1011,7 +1025,7 @@ TEST_P(EarlierFileOfTheSameName, HoldsItsNameOnlyWhenItSavedAnOutput) {
   if (c.laterConverts) {
     EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
   } else {
-    EXPECT_EQ(std::string(FailureReason), SameNameReason(earlier, "stage1"));
+    EXPECT_EQ(std::string(outcome_.reason), SameNameReason(earlier, "stage1"));
     EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 2));
   }
 }
@@ -1028,7 +1042,7 @@ TEST_F(RunOfFiles, NamesInAnotherCaseAreOneOnlyWhereTheSystemTakesThemSo) {
 #ifdef _WIN32
   EXPECT_FALSE(ConvertInRun(later));
   // Named as its outputs are on disk.
-  EXPECT_EQ(std::string(FailureReason), SameNameReason(earlier, "Stage1"));
+  EXPECT_EQ(std::string(outcome_.reason), SameNameReason(earlier, "Stage1"));
   EXPECT_EQ(Output("Stage1.tgr"), ExpectedTgr(3, 2));
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"Stage1.tgr", "Stage1.enl"}));
 #else

@@ -170,15 +170,16 @@ TEST_P(FailureLine, IsSaidByTheConversionAndTheCheck) {
   const std::string text = c.text != nullptr ? c.text : "";
   ConversionError[0] = '\0';
 
-  SourceSummary summary{};
-  EXPECT_EQ(CheckFile(source.c_str(), summary), c.text == nullptr);
+  const ConversionOutcome check = CheckFile(source.c_str());
+  EXPECT_EQ(check.converted, c.text == nullptr);
   EXPECT_EQ(std::string(ConversionError), text);
-  EXPECT_EQ(std::string(FailureReason), c.line);
+  EXPECT_EQ(std::string(check.reason), c.line);
   EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), EarlierTgr);
 
-  EXPECT_EQ(ConvertFile(source.c_str(), ProgramDirectory), c.text == nullptr);
+  const ConversionOutcome conversion = ConvertFile(source.c_str(), ProgramDirectory);
+  EXPECT_EQ(conversion.converted, c.text == nullptr);
   EXPECT_EQ(std::string(ConversionError), text);
-  EXPECT_EQ(std::string(FailureReason), c.line);
+  EXPECT_EQ(std::string(conversion.reason), c.line);
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"),
             c.outputs == Outputs::None ? EarlierTgr : TgrOf(c.source));
@@ -255,9 +256,10 @@ TEST(FailureLineOfACut, NamesTheFieldItEndsIn) {
     const char* text = cut.at < whole.headerEnd ? HeaderFailureText
                        : cut.at < whole.mapEnd  ? MapFailureText
                                                 : UnitsFailureText;
-    EXPECT_FALSE(ConvertFile(source.c_str(), ProgramDirectory));
+    const ConversionOutcome outcome = ConvertFile(source.c_str(), ProgramDirectory);
+    EXPECT_FALSE(outcome.converted);
     EXPECT_STREQ(ConversionError, text);
-    EXPECT_STREQ(FailureReason, cut.line);
+    EXPECT_STREQ(outcome.reason, cut.line);
     EXPECT_TRUE(FilesIn(program.path()).empty());
   }
 }
@@ -272,11 +274,13 @@ TEST(FailureLineOfASave, IsNone) {
   ASSERT_TRUE(WriteFileBytes(source, Concatenated({EmptyHeader(), MapSection(1, 1), UnitSection(0, {})})));
   // A folder where the TGR belongs cannot be replaced by the file.
   fs::create_directory(program.path() / "stage1.tgr");
-  EXPECT_FALSE(ConvertFile(corrupted.c_str(), ProgramDirectory));
-  ASSERT_STRNE(FailureReason, "");
-  EXPECT_FALSE(ConvertFile(source.c_str(), ProgramDirectory));
+  const ConversionOutcome content = ConvertFile(corrupted.c_str(), ProgramDirectory);
+  EXPECT_FALSE(content.converted);
+  ASSERT_STRNE(content.reason, "");
+  const ConversionOutcome save = ConvertFile(source.c_str(), ProgramDirectory);
+  EXPECT_FALSE(save.converted);
   EXPECT_STREQ(ConversionError, TgrSaveFailureText);
-  EXPECT_STREQ(FailureReason, "");
+  EXPECT_STREQ(save.reason, "");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(SampleMap, IsWhatTheBuilderMakes) {
 
 TEST(SampleMap, ConvertsToTheCheckedBytes) {
   const TemporaryProgramDirectory program;
-  ASSERT_TRUE(ConvertFile(SampleMap, ProgramDirectory)) << ConversionError;
+  ASSERT_TRUE(ConvertFile(SampleMap, ProgramDirectory).converted) << ConversionError;
   EXPECT_EQ(FilesIn(program.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(ReadFileBytes(program.path() / "stage1.tgr"), SampleMapTgr());
   EXPECT_EQ(ReadFileBytes(program.path() / "stage1.enl"), SampleMapEnl());

@@ -157,17 +157,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // CheckFile as the unprivileged user, in a child: its result, its text and
 // its line, one after the other; empty when the child did not report.
-std::string CheckAsUnprivilegedUser(const std::string& typedPath) {
+std::string CheckAsUnprivilegedUser(const std::string& sourcePath) {
   int channel[2];
   if (pipe(channel) != 0) return "";
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
     if (!BecomeUnprivilegedUser()) _exit(2);
-    SourceSummary summary{};
-    const bool passed = CheckFile(typedPath.c_str(), summary);
-    const std::string report = std::string(passed ? "passed" : "failed") + "\n" +
-                               ConversionError + "\n" + FailureReason;
+    const ConversionOutcome check = CheckFile(sourcePath.c_str());
+    const std::string report = std::string(check.converted ? "passed" : "failed") + "\n" +
+                               ConversionError + "\n" + check.reason;
     const ssize_t written = write(channel[1], report.data(), report.size());
     _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 3);
   }

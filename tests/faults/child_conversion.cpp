@@ -27,7 +27,7 @@ bool WriteAll(int file, const char* bytes, std::size_t size) {
 
 }  // namespace
 
-ChildConversion ConvertInChild(const std::string& typedPath, const std::function<bool()>& prepare,
+ChildConversion ConvertInChild(const std::string& sourcePath, const std::function<bool()>& prepare,
                                const char* outputDirectory) {
   ChildConversion outcome{false, false, "", ""};
   int channel[2];
@@ -37,12 +37,13 @@ ChildConversion ConvertInChild(const std::string& typedPath, const std::function
     close(channel[0]);
     if (!prepare()) _exit(2);
     const char* directory = outputDirectory != nullptr ? outputDirectory : ProgramDirectory;
-    const char converted = ConvertFile(typedPath.c_str(), directory) ? 1 : 0;
+    const ConversionOutcome conversion = ConvertFile(sourcePath.c_str(), directory);
+    const char converted = conversion.converted ? 1 : 0;
     // The error and the reason, each with its terminator.
     const bool reported =
         WriteAll(channel[1], &converted, 1) &&
         WriteAll(channel[1], ConversionError, std::strlen(ConversionError) + 1) &&
-        WriteAll(channel[1], FailureReason, std::strlen(FailureReason) + 1);
+        WriteAll(channel[1], conversion.reason, std::strlen(conversion.reason) + 1);
     _exit(reported ? 0 : 3);
   }
   close(channel[1]);

@@ -10,12 +10,12 @@ struct ChildConversion {
   bool finished;  // the child prepared, converted and reported
   bool converted;
   std::string error;   // ConversionError after a failed conversion
-  std::string reason;  // FailureReason after it
+  std::string reason;  // the outcome's reason
 };
 
 // prepare runs in the child before the conversion; false ends the child
 // unreported. The outputs go into outputDirectory, ProgramDirectory when null.
-ChildConversion ConvertInChild(const std::string& typedPath, const std::function<bool()>& prepare,
+ChildConversion ConvertInChild(const std::string& sourcePath, const std::function<bool()>& prepare,
                                const char* outputDirectory = nullptr);
 
 // For prepare: no file of the child may grow past limit bytes. Past it a

@@ -47,7 +47,7 @@ std::string ConversionProgram(const char* name = TREVOK_CONVERSION_PROCESS) {
 #endif
 }
 
-// One conversion_process: it converts typedPath into programDirectory.
+// One conversion_process: it converts sourcePath into programDirectory.
 // On POSIX it may be started through a command before it (another user's,
 // strace's).
 class ConversionProcess {
@@ -58,10 +58,10 @@ class ConversionProcess {
   ~ConversionProcess() { Wait(); }
 
 #ifdef _WIN32
-  bool Start(const std::string& programDirectory, const std::string& typedPath,
+  bool Start(const std::string& programDirectory, const std::string& sourcePath,
              const std::string& program = ConversionProgram()) {
     std::string commandLine =
-        "\"" + program + "\" \"" + programDirectory + "\" \"" + typedPath + "\"";
+        "\"" + program + "\" \"" + programDirectory + "\" \"" + sourcePath + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
@@ -93,8 +93,8 @@ class ConversionProcess {
  private:
   HANDLE process_ = nullptr;
 #else
-  bool Start(const std::string& programDirectory, const std::string& typedPath) {
-    return StartCommand(ProgramCommand(ConversionProgram(), {programDirectory, typedPath}));
+  bool Start(const std::string& programDirectory, const std::string& sourcePath) {
+    return StartCommand(ProgramCommand(ConversionProgram(), {programDirectory, sourcePath}));
   }
 
   bool StartCommand(std::vector<std::string> command) {
@@ -166,7 +166,7 @@ class ConcurrentConversionTest : public ::testing::TestWithParam<Named<Interleav
     for (RacingSource& racing : sources_) {
       racing.path = sources_directory_ / (racing.baseName + ".dat");
       ASSERT_TRUE(WriteFileBytes(racing.path, racing.source.bytes));
-      ASSERT_TRUE(ConvertFile(racing.path.c_str(), ProgramDirectory)) << ConversionError;
+      ASSERT_TRUE(ConvertFile(racing.path.c_str(), ProgramDirectory).converted) << ConversionError;
       racing.tgr = ReadFileBytes(alone_ / (racing.baseName + ".tgr"));
       racing.enl = ReadFileBytes(alone_ / (racing.baseName + ".enl"));
       fs::resize_file(racing.path, racing.source.bytes.size() + TrailingBytes);
@@ -295,7 +295,7 @@ class KilledConversion : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(WriteFileBytes(sourcePath_, source_.bytes));
-    ASSERT_TRUE(ConvertFile(sourcePath_.c_str(), ProgramDirectory)) << ConversionError;
+    ASSERT_TRUE(ConvertFile(sourcePath_.c_str(), ProgramDirectory).converted) << ConversionError;
     tgr_ = ReadFileBytes(alone_ / "stage1.tgr");
     enl_ = ReadFileBytes(alone_ / "stage1.enl");
   }
@@ -347,7 +347,7 @@ TEST_F(KilledConversion, AtEachStepOfTheSavesLeavesWholeOutputs) {
       EXPECT_EQ(run.Wait(), step <= Steps ? 9 : 0);
       ExpectWholeOutputs(earlier);
       // What it left is in no later run's way.
-      EXPECT_TRUE(ConvertFile(sourcePath_.c_str(), directory.c_str())) << ConversionError;
+      EXPECT_TRUE(ConvertFile(sourcePath_.c_str(), directory.c_str()).converted) << ConversionError;
       EXPECT_TRUE(ReadFileBytes(program_ / "stage1.enl") == enl_);
     }
   }

@@ -15,8 +15,8 @@ namespace {
 
 class LongSourceTest : public ::testing::Test {
  protected:
-  void ExpectConvertedWithinTheLongestSource(const std::string& typedPath) {
-    const ChildConversion outcome = ConvertInChild(typedPath, FileSizeLimit(longest_.bytes.size()));
+  void ExpectConvertedWithinTheLongestSource(const std::string& sourcePath) {
+    const ChildConversion outcome = ConvertInChild(sourcePath, FileSizeLimit(longest_.bytes.size()));
     ASSERT_TRUE(outcome.finished);
     EXPECT_TRUE(outcome.converted) << outcome.error;
     EXPECT_FALSE(fs::exists(program_ / "temp.bin"));
@@ -31,7 +31,7 @@ class LongSourceTest : public ::testing::Test {
 TEST_F(LongSourceTest, FourGigabytesBehindTheLongestSourceAreNeverCopied) {
   const std::string sourcePath = sources_ / "stage1.dat";
   ASSERT_TRUE(WriteFileBytes(sourcePath, longest_.bytes));
-  ASSERT_TRUE(ConvertFile(sourcePath.c_str(), ProgramDirectory)) << ConversionError;
+  ASSERT_TRUE(ConvertFile(sourcePath.c_str(), ProgramDirectory).converted) << ConversionError;
   const Bytes tgr = ReadFileBytes(program_ / "stage1.tgr");
   const Bytes enl = ReadFileBytes(program_ / "stage1.enl");
   fs::remove(program_ / "stage1.tgr");
@@ -56,11 +56,11 @@ TEST_F(LongSourceTest, EndlessFileIsReadOnlyAsFarAsTheReaderGoes) {
 
 // A check reads it as the copy does, as far as the reader can go, and finds what the conversion finds.
 TEST_F(LongSourceTest, EndlessFileChecksAsItConverts) {
-  SourceSummary summary{-1, -1, -1};
-  ASSERT_TRUE(CheckFile("/proc/self/pagemap", summary)) << ConversionError << "\n" << FailureReason;
-  EXPECT_EQ(summary.width, 0);
-  EXPECT_EQ(summary.height, 0);
-  EXPECT_EQ(summary.units, 0);
+  const ConversionOutcome check = CheckFile("/proc/self/pagemap");
+  ASSERT_TRUE(check.converted) << ConversionError << "\n" << check.reason;
+  EXPECT_EQ(check.summary.width, 0);
+  EXPECT_EQ(check.summary.height, 0);
+  EXPECT_EQ(check.summary.units, 0);
   EXPECT_TRUE(FilesIn(program_.path()).empty());
 }
 

@@ -30,8 +30,8 @@ std::string DirectoryOfLength(const fs::path& base, std::size_t length) {
   return path;
 }
 
-std::string CopyFailure(const std::string& typedPath) {
-  return CopyFailureText(typedPath);
+std::string CopyFailure(const std::string& sourcePath) {
+  return CopyFailureText(sourcePath);
 }
 
 struct PathCase {
@@ -61,11 +61,11 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
       limit.fullPathLength == 0
           ? DirectoryOfLength(root_.path() / "sources", root_.text().size() + 8)
           : DirectoryOfLength(root_.path() / "sources", limit.fullPathLength - fileName.size() - 1);
-  std::string typedPath = sourceDirectory + "/" + fileName;
+  std::string sourcePath = sourceDirectory + "/" + fileName;
   if (limit.typedLength != 0) {
     // Repeated separators change the typed path's length, not the file it names.
-    typedPath = sourceDirectory + std::string(limit.typedLength - typedPath.size() + 1, '/') + fileName;
-    ASSERT_EQ(typedPath.size(), limit.typedLength);
+    sourcePath = sourceDirectory + std::string(limit.typedLength - sourcePath.size() + 1, '/') + fileName;
+    ASSERT_EQ(sourcePath.size(), limit.typedLength);
   }
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(3, 3), UnitSection(TranslatableUnits(2, 4)));
@@ -76,7 +76,8 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
     ASSERT_TRUE(WriteFileBytes(fileName, source.bytes));
   }
 
-  const bool converted = ConvertFile(typedPath.c_str(), ProgramDirectory);
+  const ConversionOutcome outcome = ConvertFile(sourcePath.c_str(), ProgramDirectory);
+  const bool converted = outcome.converted;
   {
     const WorkingDirectoryAt inside(sourceDirectory);
     fs::remove(fileName);
@@ -92,10 +93,10 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
   }
   EXPECT_FALSE(converted);
   const std::string failure =
-      std::string(limit.failure) == "copy" ? CopyFailure(typedPath) : limit.failure;
+      std::string(limit.failure) == "copy" ? CopyFailure(sourcePath) : limit.failure;
   EXPECT_EQ(ConversionError, failure);
   if (limit.failure != TgrSaveFailureText) {
-    EXPECT_STREQ(FailureReason, PathTooLongReason);
+    EXPECT_STREQ(outcome.reason, PathTooLongReason);
   }
   EXPECT_TRUE(made.empty()) << "made " << testing::PrintToString(made);
 }

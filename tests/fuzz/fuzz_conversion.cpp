@@ -112,29 +112,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   unlink(TgrPath.c_str());
   unlink(EnlPath.c_str());
 
-  SourceSummary summary{};
-  const bool checked = CheckFile(SourcePath.c_str(), summary);
+  const ConversionOutcome check = CheckFile(SourcePath.c_str());
   char checkText[ConversionErrorSize];
-  char checkLine[FailureReasonSize];
   std::memcpy(checkText, ConversionError, sizeof checkText);
-  std::memcpy(checkLine, FailureReason, sizeof checkLine);
   Require(SizeOf(TemporaryPath) < 0 && SizeOf(TgrPath) < 0 && SizeOf(EnlPath) < 0);
 
-  const bool converted = ConvertFile(SourcePath.c_str(), ProgramDirectory);
+  const ConversionOutcome conversion = ConvertFile(SourcePath.c_str(), ProgramDirectory);
 
   Require(SizeOf(TemporaryPath) < 0);
-  Require(checked == converted);
-  if (!converted) {
+  Require(check.converted == conversion.converted);
+  if (!conversion.converted) {
     CheckFailure(ConversionError);
-    CheckLine(FailureReason, size);
-    Require(std::strcmp(checkText, ConversionError) == 0 && std::strcmp(checkLine, FailureReason) == 0);
+    CheckLine(conversion.reason, size);
+    Require(std::strcmp(checkText, ConversionError) == 0 &&
+            std::strcmp(check.reason, conversion.reason) == 0);
     return 0;
   }
   const long tileCount = static_cast<long>(ReadWordAt(TgrPath, 4)) * ReadWordAt(TgrPath, 6);
   Require(SizeOf(TgrPath) == 8 + (tileCount > 0 ? tileCount : 0));
   const int count = ReadWordAt(EnlPath, 4);
   Require(SizeOf(EnlPath) == 8 + 12L * (count > 0 ? count : 0));
-  Require(FailureReason[0] == '\0');
+  Require(conversion.reason[0] == '\0');
+  Require(std::strcmp(conversion.tgrName, "fuzz.tgr") == 0 &&
+          std::strcmp(conversion.enlName, "fuzz.enl") == 0);
+  const SourceSummary& summary = check.summary;
   Require(summary.width == ReadWordAt(TgrPath, 4) && summary.height == ReadWordAt(TgrPath, 6) &&
           summary.units == (count > 0 ? count : 0));
   return 0;

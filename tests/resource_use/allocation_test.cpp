@@ -61,7 +61,7 @@ TEST_P(AllocationTest, ConversionAllocatesNothing) {
 
   Allocations = 0;
   Counting = true;
-  const bool converted = ConvertFile(sourcePath.c_str(), ProgramDirectory);
+  const bool converted = ConvertFile(sourcePath.c_str(), ProgramDirectory).converted;
   Counting = false;
 
   EXPECT_EQ(converted, conversion.converts) << ConversionError;
@@ -72,10 +72,9 @@ TEST_P(AllocationTest, CheckAllocatesNothing) {
   const AllocationCase& check = GetParam();
   const std::string sourcePath = program_ / "stage1.dat";
   ASSERT_TRUE(WriteFileBytes(sourcePath, check.source.bytes));
-  SourceSummary summary{};
   Allocations = 0;
   Counting = true;
-  const bool passed = CheckFile(sourcePath.c_str(), summary);
+  const bool passed = CheckFile(sourcePath.c_str()).converted;
   Counting = false;
   EXPECT_EQ(passed, check.converts) << ConversionError;
   EXPECT_EQ(Allocations, 0);
@@ -104,14 +103,15 @@ TEST(RunOutputsAllocation, ConversionsAfterANotedFileAllocateNothing) {
     ASSERT_TRUE(WriteFileBytes(program / name, source.bytes));
   }
   const std::string noted = program / "noted.dat";
-  ASSERT_TRUE(ConvertFile(noted.c_str(), ProgramDirectory)) << ConversionError;
-  NoteRunOutputs(noted.c_str());
+  const ConversionOutcome outcome = ConvertFile(noted.c_str(), ProgramDirectory);
+  ASSERT_TRUE(outcome.converted) << ConversionError;
+  NoteRunOutputs(noted.c_str(), outcome);
   for (const char* name : {"noted.dat", "stage1.dat"}) {
     SCOPED_TRACE(name);
     const std::string sourcePath = program / name;
     Allocations = 0;
     Counting = true;
-    const bool converted = ConvertFile(sourcePath.c_str(), ProgramDirectory);
+    const bool converted = ConvertFile(sourcePath.c_str(), ProgramDirectory).converted;
     Counting = false;
     EXPECT_EQ(converted, std::string(name) == "stage1.dat") << ConversionError;
     EXPECT_EQ(Allocations, 0);

@@ -1,4 +1,4 @@
-// The copy stage's failure text for a typed path, cut as ConversionError cuts
+// The copy stage's failure text for a path given, cut as ConversionError cuts
 // it: to its 255 bytes, less the start of a UTF-8 character that does not fit.
 #pragma once
 
@@ -7,9 +7,9 @@
 
 #include "conversion/conversion_driver.h"
 
-inline std::string CopyFailureText(const std::string& typedPath) {
+inline std::string CopyFailureText(const std::string& sourcePath) {
   char whole[4096];
-  std::snprintf(whole, sizeof whole, CopyFailureFormat, typedPath.c_str());
+  std::snprintf(whole, sizeof whole, CopyFailureFormat, sourcePath.c_str());
   std::string text = whole;
   std::size_t cut = ConversionErrorSize - 1;
   if (text.size() <= cut) return text;
