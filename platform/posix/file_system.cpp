@@ -15,6 +15,7 @@
 
 #include "platform/posix/fatal_signals.h"
 #include "platform/posix/held_signals.h"
+#include "platform/posix/linux_calls.h"
 
 const char PathSeparator = '/';
 // A name is bytes: those of no UTF-8 character are characters of their own.
@@ -67,9 +68,11 @@ bool WriteAllAt(int file, const uint8_t* bytes, std::size_t count, off_t offset)
   return true;
 }
 
-// Within the kernel, page cache to page cache, where the file system can:
-// no pass through a buffer of ours. The count copied; 0 also where it cannot
-// (a file of /proc, another file system), and the plain copy then does it all.
+// Within the kernel, page cache to page cache, where Linux and the file
+// system can: no pass through a buffer of ours. The count copied; 0 also
+// where it cannot (a file of /proc, another file system, another system),
+// and the plain copy then does it all.
+#if TREVOK_LINUX_CALLS
 std::size_t CopyInKernel(int source, int destination, std::size_t maxBytes) {
   std::size_t copied = 0;
   while (copied < maxBytes) {
@@ -81,6 +84,11 @@ std::size_t CopyInKernel(int source, int destination, std::size_t maxBytes) {
   }
   return copied;
 }
+#else
+std::size_t CopyInKernel(int, int, std::size_t) {
+  return 0;
+}
+#endif
 
 // Reads ask for the whole buffer whatever is left to keep: some files
 // (/proc/self/pagemap) refuse reads of other sizes. The copy is written at
@@ -494,8 +502,14 @@ bool SaveOutput(const WorkingCopy& copy, char* newPath, const char* path, const 
 
 // The directory's lock is the directory open for reading, which fsync takes.
 // Where it could not be opened, the whole file system holding the working
-// copy is flushed instead: the one way to a folder that cannot be read.
+// copy is flushed instead (every file system, without Linux's syncfs): the
+// one way to a folder that cannot be read.
 bool FlushOutputFolder(const WorkingCopy& copy) {
   if (copy.lock >= 0) return fsync(static_cast<int>(copy.lock)) == 0;
+#if TREVOK_LINUX_CALLS
   return syncfs(static_cast<int>(copy.handle)) == 0;
+#else
+  sync();
+  return true;
+#endif
 }
