@@ -136,13 +136,15 @@ TEST_P(PosixFallbackStart, FindsTheProgramFolderFromItsName) {
 INSTANTIATE_TEST_SUITE_P(Starts, PosixFallbackStart, NamedValuesIn(StartCases), CaseName());
 
 // Under the emulator strace would see the emulator's calls, not the program's.
-void AssertTraceable() {
-  if (ProgramIsEmulated) GTEST_SKIP() << "strace sees the emulator's calls, not the program's";
+constexpr char EmulatorTraced[] = "strace sees the emulator's calls, not the program's";
+
+void AssertStraceInstalled() {
   ASSERT_TRUE(fs::exists(StracePath)) << StracePath << " is missing: install strace";
 }
 
 TEST(PosixFallbacks, CopyAndFindTheFolderWithoutLinuxCalls) {
-  ASSERT_NO_FATAL_FAILURE(AssertTraceable());
+  if (ProgramIsEmulated) GTEST_SKIP() << EmulatorTraced;
+  ASSERT_NO_FATAL_FAILURE(AssertStraceInstalled());
   RunTree tree;
   const std::string copy = PrepareRun(tree);
   ASSERT_FALSE(copy.empty());
@@ -174,8 +176,9 @@ TEST(PosixFallbacks, AFolderThatCannotBeReadIsFlushedWhole) {
   ASSERT_TRUE(GiveTo(tree.program, UserId, 0300));
   const std::string trace = tree.root / "trace";
   std::vector<std::string> command = AsUser(UserId, ProgramCommand(copy, {"stage1.dat"}));
+  // Emulated, the conversion alone is checked: EmulatorTraced.
   if (!ProgramIsEmulated) {
-    ASSERT_NO_FATAL_FAILURE(AssertTraceable());
+    ASSERT_NO_FATAL_FAILURE(AssertStraceInstalled());
     command = Traced(trace, "sync,syncfs", command);
   }
   PipedRun run;
