@@ -12,7 +12,8 @@ constexpr std::size_t ExecutablePathCapacity = PathUnitCapacity * PathBytesPerUn
 bool RegisterProgramWindowClass();
 // The running executable's full path, capacity bytes at most; empty when it
 // cannot be had or does not fit in PathUnitCapacity units. On POSIX without
-// /proc, the name it was started by, made full with its links resolved.
+// Linux's /proc, the name it was started by (looked up in PATH where it
+// holds no slash), made full with its links resolved.
 void GetExecutablePath(char* path, std::size_t capacity);
 // Removes the last element of path and the separator before it, in place.
 void RemoveLastPathElement(char* path);

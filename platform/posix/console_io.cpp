@@ -1,4 +1,5 @@
 #include "platform/console_io.h"
+#include "platform/console_glue.h"
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -14,8 +15,6 @@
 #include "platform/posix/terminal/key_event_input.h"
 #include "platform/posix/terminal/terminal_modes.h"
 #include "platform/posix/terminal/terminal_type.h"
-
-int ProgramExitStatus = 1;
 
 namespace {
 
@@ -60,9 +59,7 @@ void ReadConsoleEvent(void*, InputRecord& event) {
   EndRunIfTerminalHungUp();
 }
 
-void WriteOutput(void*, const char* text, std::size_t length) {
-  WriteConsoleText(text, length);
-}
+}  // namespace
 
 int OutputColumns(void*) {
   winsize size{};
@@ -75,6 +72,8 @@ int OutputColumns(void*) {
 bool OutputCursor(void*, CellPlace&) {
   return false;
 }
+
+namespace {
 
 // Counted by the handler of SIGWINCH, which the terminal sends on each
 // change of its size; read against the count last seen.
@@ -94,12 +93,16 @@ void FollowWindowResizes() {
   sigaction(SIGWINCH, &action, nullptr);
 }
 
-bool OutputResized(void*) {
+bool ResizedSinceLastAsked(void*) {
   const std::sig_atomic_t resizes = WindowResizes;
   const bool resized = resizes != WindowResizesSeen;
   WindowResizesSeen = resizes;
   return resized;
 }
+
+}  // namespace
+
+bool (*const OutputResized)(void*) = ResizedSinceLastAsked;
 
 // Up to the row, to the column, and everything from there on blanked; a
 // terminal that takes no escape sequences gets backspaces, which reach as
@@ -117,8 +120,6 @@ void EraseOutput(void*, CellPlace from, CellPlace to) {
   }
   WriteConsoleText(erase.data(), erase.size());
 }
-
-}  // namespace
 
 // Standard output already is the terminal (or where it was sent): nothing is
 // opened, so there is nothing for CloseConsole to close.
@@ -169,10 +170,6 @@ void WriteConsoleText(const char* text, std::size_t length) {
   WriteAll(STDOUT_FILENO, text, length);
 }
 
-void WriteConsoleText(const char* text) {
-  WriteConsoleText(text, std::strlen(text));
-}
-
 bool AnswersGoToStandardStreams() {
   return true;
 }
@@ -183,9 +180,4 @@ bool WriteAnswerText(const char* text, bool isError) {
 
 void WriteAnswerFailure(const char* text) {
   WriteAll(STDERR_FILENO, text, std::strlen(text));
-}
-
-TextOutput GetConsoleOutput() {
-  return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput,
-                    OutputResized};
 }

@@ -1,4 +1,5 @@
 #include "platform/file_system.h"
+#include "platform/file_failures.h"
 #include "platform/path_text.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include "platform/posix/fatal_signals.h"
 #include "platform/posix/held_signals.h"
+#include "platform/posix/linux_calls.h"
 
 const char PathSeparator = '/';
 // A name is bytes: those of no UTF-8 character are characters of their own.
@@ -54,7 +56,7 @@ bool AppendElements(char* path, std::size_t& length, const char* elements, std::
 }
 
 // At offset, leaving the descriptor's own offset where it was.
-bool WriteAllAt(int file, const char* bytes, std::size_t count, off_t offset) {
+bool WriteAllAt(int file, const uint8_t* bytes, std::size_t count, off_t offset) {
   while (count > 0) {
     const ssize_t written = pwrite(file, bytes, count, offset);
     if (written < 0 && errno == EINTR) continue;
@@ -66,9 +68,11 @@ bool WriteAllAt(int file, const char* bytes, std::size_t count, off_t offset) {
   return true;
 }
 
-// Within the kernel, page cache to page cache, where the file system can:
-// no pass through a buffer of ours. The count copied; 0 also where it cannot
-// (a file of /proc, another file system), and the plain copy then does it all.
+// Within the kernel, page cache to page cache, where Linux and the file
+// system can: no pass through a buffer of ours. The count copied; 0 also
+// where it cannot (a file of /proc, another file system, another system),
+// and the plain copy then does it all.
+#if TREVOK_LINUX_CALLS
 std::size_t CopyInKernel(int source, int destination, std::size_t maxBytes) {
   std::size_t copied = 0;
   while (copied < maxBytes) {
@@ -80,47 +84,56 @@ std::size_t CopyInKernel(int source, int destination, std::size_t maxBytes) {
   }
   return copied;
 }
+#else
+std::size_t CopyInKernel(int, int, std::size_t) {
+  return 0;
+}
+#endif
 
 // Reads ask for the whole buffer whatever is left to keep: some files
 // (/proc/self/pagemap) refuse reads of other sizes. The copy is written at
 // explicit offsets, so that its descriptor still stands at its start.
 bool CopyContent(int source, int destination, std::size_t maxBytes) {
-  static char buffer[256 * 1024];
   std::size_t copied = CopyInKernel(source, destination, maxBytes);
   while (copied < maxBytes) {
-    const ssize_t got = read(source, buffer, sizeof buffer);
+    const ssize_t got = read(source, CopyBuffer, CopyBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
     const std::size_t kept = std::min(static_cast<std::size_t>(got), maxBytes - copied);
-    if (!WriteAllAt(destination, buffer, kept, static_cast<off_t>(copied))) return false;
+    if (!WriteAllAt(destination, CopyBuffer, kept, static_cast<off_t>(copied))) return false;
     copied += kept;
   }
   return true;
 }
 
-// What a file that is not a regular one is.
-CopyFailure KindFailure(mode_t mode) {
-  return S_ISDIR(mode) ? CopyFailure::Folder : CopyFailure::NotRegularFile;
+SourceKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return SourceKind::RegularOrUnknown;
+  return S_ISDIR(mode) ? SourceKind::Folder : SourceKind::Special;
+}
+
+OpenError OpenErrorOf(int error) {
+  switch (error) {
+    case ENAMETOOLONG:
+      return OpenError::NameTooLong;
+    case ENOENT:
+    case ENOTDIR:
+      return OpenError::Missing;
+    case EACCES:
+    case EPERM:
+      return OpenError::Denied;
+    default:
+      return OpenError::Other;
+  }
 }
 
 // Why a source would not open: what stands at its path, where that can be
 // seen, else what the open said.
 CopyFailure OpenFailure(const char* path, int openError) {
   struct stat status;
-  if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) return KindFailure(status.st_mode);
-  switch (openError) {
-    case ENAMETOOLONG:
-      return CopyFailure::PathTooLong;
-    case ENOENT:
-    case ENOTDIR:
-      return CopyFailure::NoFile;
-    case EACCES:
-    case EPERM:
-      return CopyFailure::NotReadable;
-    default:
-      return CopyFailure::Other;
-  }
+  const SourceKind kind =
+      stat(path, &status) == 0 ? KindOf(status.st_mode) : SourceKind::RegularOrUnknown;
+  return SourceFailure(kind, OpenErrorOf(openError));
 }
 
 // Only a regular file is copied: a directory, FIFO or device could block or never end.
@@ -132,7 +145,8 @@ int OpenRegularFile(const char* path, struct stat& status, CopyFailure& failure)
   }
   const bool looked = fstat(file, &status) == 0;
   if (looked && S_ISREG(status.st_mode)) return file;
-  failure = looked ? KindFailure(status.st_mode) : CopyFailure::Other;
+  failure = SourceFailure(looked ? KindOf(status.st_mode) : SourceKind::RegularOrUnknown,
+                          OpenError::Other);
   close(file);
   return -1;
 }
@@ -382,18 +396,18 @@ bool MakeWorkingCopy(const char* from, const char* directory, const char* to,
   CopyFailure refused = CopyFailure::CopyNotMade;
   const int destination =
       MakeLockedCopy(to, copy.source, copy.lock >= 0, notice, noticed, refused);
-  // The source at the copy's own name is no fault of the directory.
-  const bool directoryRefused = destination < 0 && !NamesFile(to, copy.source, false);
   const bool copied = destination >= 0 && CopyContent(source, destination, maxBytes);
   close(source);
   if (!copied) {
-    // A folder refused for want of its lock says so; otherwise what stands
-    // at the copy's name tells an entry in the way from a folder not written.
-    if (!directoryRefused) {
-      copy.failure = CopyFailure::Other;
-    } else {
-      copy.failure = refused == CopyFailure::CopyNotMade ? RefusalOf(directory, to) : refused;
+    // The source at the copy's own name is no fault of the directory. A
+    // folder refused for want of its lock says so; otherwise what stands at
+    // the copy's name tells an entry in the way from a folder not written.
+    if (destination < 0 && NamesFile(to, copy.source, false)) {
+      refused = CopyFailure::Other;
+    } else if (destination < 0 && refused == CopyFailure::CopyNotMade) {
+      refused = RefusalOf(directory, to);
     }
+    copy.failure = WorkingCopyFailure(destination >= 0, refused);
     // A partial copy is no copy.
     if (destination >= 0) {
       close(destination);
@@ -424,21 +438,20 @@ std::size_t ReadWorkingCopy(const WorkingCopy& copy, uint8_t* bytes, std::size_t
 // refuses reads of other sizes reads here as it copies.
 bool ReadSourceFile(const char* path, uint8_t* bytes, std::size_t capacity, std::size_t& size,
                     CopyFailure& failure) {
-  static char buffer[256 * 1024];
   size = 0;
   struct stat status;
   const int file = OpenRegularFile(path, status, failure);
   if (file < 0) return false;
   bool read = true;
   while (size < capacity) {
-    const ssize_t got = ::read(file, buffer, sizeof buffer);
+    const ssize_t got = ::read(file, CopyBuffer, CopyBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       read = got == 0;
       break;
     }
     const std::size_t kept = std::min(static_cast<std::size_t>(got), capacity - size);
-    std::memcpy(bytes + size, buffer, kept);
+    std::memcpy(bytes + size, CopyBuffer, kept);
     size += kept;
   }
   close(file);
@@ -489,8 +502,14 @@ bool SaveOutput(const WorkingCopy& copy, char* newPath, const char* path, const 
 
 // The directory's lock is the directory open for reading, which fsync takes.
 // Where it could not be opened, the whole file system holding the working
-// copy is flushed instead: the one way to a folder that cannot be read.
+// copy is flushed instead (every file system, without Linux's syncfs): the
+// one way to a folder that cannot be read.
 bool FlushOutputFolder(const WorkingCopy& copy) {
   if (copy.lock >= 0) return fsync(static_cast<int>(copy.lock)) == 0;
+#if TREVOK_LINUX_CALLS
   return syncfs(static_cast<int>(copy.handle)) == 0;
+#else
+  sync();
+  return true;
+#endif
 }

@@ -1,4 +1,7 @@
 #include "platform/instruction_count.h"
+#include "platform/posix/linux_calls.h"
+
+#if TREVOK_LINUX_CALLS
 
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
@@ -34,3 +37,24 @@ long long StopCountingInstructions(int counter) {
 void CloseInstructionCounter(int counter) {
   close(counter);
 }
+
+#else
+
+#include <cerrno>
+
+// Only Linux's perf events count them here.
+bool OpenInstructionCounter(int& counter) {
+  counter = -1;
+  errno = ENOSYS;
+  return false;
+}
+
+void StartCountingInstructions(int) {}
+
+long long StopCountingInstructions(int) {
+  return -1;
+}
+
+void CloseInstructionCounter(int) {}
+
+#endif

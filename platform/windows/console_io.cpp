@@ -1,4 +1,5 @@
 #include "platform/console_io.h"
+#include "platform/console_glue.h"
 
 #include <windows.h>
 
@@ -9,8 +10,6 @@
 
 #include "platform/windows/console_keys.h"
 #include "platform/windows/wide_text.h"
-
-int ProgramExitStatus = 1;
 
 namespace {
 
@@ -76,9 +75,7 @@ bool ScreenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {
   return Output != nullptr && GetConsoleScreenBufferInfo(Output, &info) != 0;
 }
 
-void WriteOutput(void*, const char* text, std::size_t length) {
-  WriteConsoleText(text, length);
-}
+}  // namespace
 
 int OutputColumns(void*) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -102,6 +99,11 @@ void EraseOutput(void*, CellPlace from, CellPlace to) {
   if (cells > 0) FillConsoleOutputCharacterW(Output, L' ', static_cast<DWORD>(cells), start, &written);
   SetConsoleCursorPosition(Output, start);
 }
+
+// A change of the console's width comes as an input event of its own.
+bool (*const OutputResized)(void*) = nullptr;
+
+namespace {
 
 // UTF-16 for the console; the text as it stands is UTF-8 throughout.
 bool Widened(const char* text, std::size_t length, std::vector<wchar_t>& wide,
@@ -200,15 +202,6 @@ void WriteConsoleText(const char* text, std::size_t length) {
     next += written;
     units -= written;
   }
-}
-
-void WriteConsoleText(const char* text) {
-  WriteConsoleText(text, std::strlen(text));
-}
-
-TextOutput GetConsoleOutput() {
-  // A change of the console's width comes as an input event of its own.
-  return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput, nullptr};
 }
 
 namespace {

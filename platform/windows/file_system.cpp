@@ -1,4 +1,5 @@
 #include "platform/file_system.h"
+#include "platform/file_failures.h"
 #include "platform/path_text.h"
 
 #include <windows.h>
@@ -58,26 +59,34 @@ bool NamesFile(const wchar_t* path, const FileIdentity& identity) {
 
 // Why a source would not open. A folder is refused as access denied, as an
 // unreadable file is: what stands at the path tells them apart.
-CopyFailure OpenFailure(const wchar_t* path, DWORD error) {
+OpenError OpenErrorOf(DWORD error) {
   switch (error) {
     case ERROR_FILENAME_EXCED_RANGE:
-      return CopyFailure::PathTooLong;
+      return OpenError::NameTooLong;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-      return CopyFailure::NoFile;
-    case ERROR_ACCESS_DENIED: {
-      const DWORD attributes = GetFileAttributesW(path);
-      return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                 ? CopyFailure::Folder
-                 : CopyFailure::NotReadable;
-    }
+      return OpenError::Missing;
+    case ERROR_ACCESS_DENIED:
+      return OpenError::Denied;
     default:
-      return CopyFailure::Other;
+      return OpenError::Other;
   }
+}
+
+CopyFailure OpenFailure(const wchar_t* path, DWORD error) {
+  const OpenError sorted = OpenErrorOf(error);
+  SourceKind kind = SourceKind::RegularOrUnknown;
+  if (sorted == OpenError::Denied) {
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      kind = SourceKind::Folder;
+    }
+  }
+  return SourceFailure(kind, sorted);
 }
 
 // Only a file on a disk is copied: a device or pipe could block or never end.
@@ -89,7 +98,7 @@ HANDLE OpenSource(const wchar_t* path, CopyFailure& failure) {
     failure = OpenFailure(path, GetLastError());
   } else if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    failure = CopyFailure::NotRegularFile;
+    failure = SourceFailure(SourceKind::Special, OpenError::Other);
     return INVALID_HANDLE_VALUE;
   }
   return file;
@@ -170,13 +179,13 @@ bool WriteAll(HANDLE file, const uint8_t* bytes, std::size_t size) {
 }
 
 bool CopyContent(HANDLE source, HANDLE destination, std::size_t maxBytes) {
-  static uint8_t buffer[256 * 1024];
   std::size_t copied = 0;
   while (copied < maxBytes) {
-    const std::size_t wanted = maxBytes - copied < sizeof buffer ? maxBytes - copied : sizeof buffer;
+    const std::size_t wanted =
+        maxBytes - copied < CopyBufferSize ? maxBytes - copied : CopyBufferSize;
     std::size_t got = 0;
-    if (!ReadAll(source, buffer, wanted, got)) return false;
-    if (!WriteAll(destination, buffer, got)) return false;
+    if (!ReadAll(source, CopyBuffer, wanted, got)) return false;
+    if (!WriteAll(destination, CopyBuffer, got)) return false;
     copied += got;
     if (got < wanted) break;
   }
@@ -251,7 +260,7 @@ bool MakeWorkingCopy(const char* from, const char*, const char* to, std::size_t 
   const bool copied = file != INVALID_HANDLE_VALUE && CopyContent(source, file, maxBytes);
   CloseHandle(source);
   if (!copied) {
-    copy.failure = file == INVALID_HANDLE_VALUE ? refused : CopyFailure::Other;
+    copy.failure = WorkingCopyFailure(file != INVALID_HANDLE_VALUE, refused);
     // A partial copy is no copy; closing it deletes it.
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     return false;
