@@ -1,5 +1,5 @@
-// The sample map that ships is the one the byte helpers make, and it converts
-// to the bytes its formats give.
+// The sample maps of examples/ are the ones the byte helpers make, and they
+// convert to the bytes their formats give.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,19 +12,37 @@
 
 namespace {
 
-constexpr char SampleMap[] = TREVOK_SAMPLE_MAP;
+struct Sample {
+  const char* path;
+  const char* baseName;
+  Bytes (*source)();
+  Bytes (*tgr)();
+  Bytes (*enl)();
+};
+
+const Sample Samples[] = {
+    {TREVOK_EXAMPLES "/stage1.dat", "stage1", SampleMapSource, SampleMapTgr, SampleMapEnl},
+    {TREVOK_EXAMPLES "/My Maps/stage 2.dat", "stage 2", SecondSampleMapSource,
+     SecondSampleMapTgr, SecondSampleMapEnl},
+};
 
 TEST(SampleMap, IsWhatTheBuilderMakes) {
-  EXPECT_EQ(ReadFileBytes(SampleMap), SampleMapSource())
-      << SampleMap << " is not what write_sample_map writes; write it anew with it";
+  for (const Sample& sample : Samples) {
+    EXPECT_EQ(ReadFileBytes(sample.path), sample.source())
+        << sample.path << " is not what write_sample_map writes; write it anew with it";
+  }
 }
 
 TEST(SampleMap, ConvertsToTheCheckedBytes) {
-  const TemporaryProgramDirectory program;
-  ASSERT_TRUE(ConvertFile(SampleMap, ProgramDirectory).converted) << ConversionError;
-  EXPECT_EQ(FilesIn(program.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
-  EXPECT_EQ(ReadFileBytes(program.path() / "stage1.tgr"), SampleMapTgr());
-  EXPECT_EQ(ReadFileBytes(program.path() / "stage1.enl"), SampleMapEnl());
+  for (const Sample& sample : Samples) {
+    SCOPED_TRACE(sample.path);
+    const TemporaryProgramDirectory program;
+    const std::string base = sample.baseName;
+    ASSERT_TRUE(ConvertFile(sample.path, ProgramDirectory).converted) << ConversionError;
+    EXPECT_EQ(FilesIn(program.path()), (std::set<std::string>{base + ".tgr", base + ".enl"}));
+    EXPECT_EQ(ReadFileBytes(program.path() / (base + ".tgr")), sample.tgr());
+    EXPECT_EQ(ReadFileBytes(program.path() / (base + ".enl")), sample.enl());
+  }
 }
 
 }  // namespace
