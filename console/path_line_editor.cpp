@@ -10,17 +10,7 @@
 namespace {
 
 constexpr char DoubleQuote = 0x22;
-// The longest character of the path text, in bytes.
-constexpr std::size_t LongestCharacter = 4;
 constexpr char NewRow[] = "\r\n";
-
-bool IsLeadSurrogate(uint32_t codePoint) {
-  return codePoint >= 0xD800 && codePoint < 0xDC00;
-}
-
-bool IsTrailSurrogate(uint32_t codePoint) {
-  return codePoint >= 0xDC00 && codePoint < 0xE000;
-}
 
 // Where a grapheme cluster of the path begins, in the text and on the console.
 struct ClusterStart {
@@ -57,7 +47,7 @@ struct PathLine {
   // All that decides how the next character joins the last cluster.
   ClusterState state;
   // The bytes of a character not yet complete.
-  char pending[LongestCharacter];
+  char pending[LongestPathCharacter];
   std::size_t pendingLength;
   // Written but not yet sent to the console.
   std::string echo;
@@ -203,8 +193,8 @@ InputRecord NextEvent(const InputSource& input, PathLine& line) {
 bool JoinsThePathsEnd(const std::string& path, const char* bytes, std::size_t size,
                       uint32_t codePoint) {
   // Only a character that begins in the last bytes could reach past the end.
-  const std::size_t kept = path.size() < LongestCharacter ? path.size() : LongestCharacter - 1;
-  char tail[2 * LongestCharacter];
+  const std::size_t kept = path.size() < LongestPathCharacter ? path.size() : LongestPathCharacter - 1;
+  char tail[2 * LongestPathCharacter];
   std::memcpy(tail, path.data() + path.size() - kept, kept);
   std::memcpy(tail + kept, bytes, size);
   for (std::size_t at = 0; at < kept; ++at) {
@@ -219,7 +209,7 @@ bool JoinsThePathsEnd(const std::string& path, const char* bytes, std::size_t si
 // The first size pending bytes, as one character of the path or, for
 // StrayByte, a byte of none.
 void TakeCharacter(PathLine& line, uint32_t codePoint, std::size_t size) {
-  char bytes[LongestCharacter];
+  char bytes[LongestPathCharacter];
   std::memcpy(bytes, line.pending, size);
   line.pendingLength -= size;
   std::memmove(line.pending, line.pending + size, line.pendingLength);

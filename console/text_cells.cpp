@@ -23,10 +23,6 @@ const UnicodeRow& RowOf(uint32_t codePoint) {
   return UnicodeRows[low];
 }
 
-bool IsSurrogate(uint32_t codePoint) {
-  return codePoint >= 0xD800 && codePoint < 0xE000;
-}
-
 // Embeddings, overrides and isolates.
 bool IsBidirectionalControl(uint32_t codePoint) {
   return (codePoint >= 0x202A && codePoint <= 0x202E) ||

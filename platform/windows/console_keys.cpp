@@ -1,20 +1,12 @@
 #include "platform/windows/console_keys.h"
 
-#include "platform/windows/wide_text.h"
+#include "platform/path_text.h"
 
 namespace {
 
-bool IsLeadSurrogate(uint16_t unit) {
-  return unit >= 0xD800 && unit < 0xDC00;
-}
-
-bool IsTrailSurrogate(uint16_t unit) {
-  return unit >= 0xDC00 && unit < 0xE000;
-}
-
 // A character as key-down events, one for each of its bytes.
 void QueueCharacter(ConsoleKeys& keys, uint32_t codePoint, uint16_t virtualKey) {
-  char bytes[4];
+  char bytes[LongestPathCharacter];
   const std::size_t size = EncodeCodePoint(codePoint, bytes);
   for (std::size_t i = 0; i < size; ++i) PushKeyEvent(keys.events, KeyDownEvent(bytes[i], virtualKey));
 }
@@ -51,8 +43,7 @@ void TakeConsoleRecord(ConsoleKeys& keys, const INPUT_RECORD& record) {
   // would be taken for the modifier.
   const uint16_t virtualKey = closesAltNumpad ? uint16_t{PacketKey} : key.wVirtualKeyCode;
   if (IsTrailSurrogate(unit) && keys.heldLead != 0) {
-    QueueCharacter(keys, 0x10000 + ((keys.heldLead - 0xD800u) << 10) + (unit - 0xDC00u),
-                   virtualKey);
+    QueueCharacter(keys, JoinSurrogates(keys.heldLead, unit), virtualKey);
     keys.heldLead = 0;
     return;
   }
