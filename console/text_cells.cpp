@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr uint32_t LargestCodePoint = 0x10FFFF;
-
 const UnicodeRow& RowOf(uint32_t codePoint) {
   std::size_t low = 0;
   std::size_t high = UnicodeRowCount;

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr uint32_t LargestCodePoint = 0x10FFFF;
-
 bool IsContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }

@@ -11,6 +11,8 @@
 // The longest character of the path text, in bytes.
 constexpr std::size_t LongestPathCharacter = 4;
 
+constexpr uint32_t LargestCodePoint = 0x10FFFF;
+
 // UTF-16's surrogates: a lead and a trail make one code point past U+FFFF
 // between them; alone, each is a code point of its own.
 constexpr uint32_t LeadSurrogateFirst = 0xD800;

@@ -54,10 +54,11 @@ bool WaitForConsoleEvent(void*, int timeoutMilliseconds) {
   return ready;
 }
 
-void ReadConsoleEvent(void*, InputRecord& event) {
+bool ReadConsoleEvent(void*, KeyEvent& event) {
   const InputSource keys = KeyEventInputSource(ConsoleInput);
-  keys.readEvent(keys.context, event);
+  const bool read = keys.readEvent(keys.context, event);
   EndRunIfTerminalHungUp();
+  return read;
 }
 
 void WriteOutput(void*, const char* text, std::size_t length) {
