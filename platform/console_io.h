@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 // The keys that input tells apart. Every event is a key going down: a key's
 // release, and input that is no key, the platform takes itself.

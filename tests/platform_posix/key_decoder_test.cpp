@@ -159,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"CutByAnEscapeAlone", "\xE2\x82\x1b", true, {Stray(0xE2), Stray(0x82), Escape}},
         // A key without a character leaves one under way as it is.
         DecoderCase{"WholeAcrossAnArrow", "\xC3\x1b[D\xA9", false, {Sequence, Pressed(0xE9)}},
+        DecoderCase{"CutByTheByteThatCutsASequence", "\xF0\x9F\x8E\x1b[\x01", false,
+                    {Sequence, Stray(0xF0), Stray(0x9F), Stray(0x8E), Pressed(0x01)}},
         DecoderCase{"WholeAcrossANul", std::string("\xC3\x00\xA9", 3), false, {Sequence, Pressed(0xE9)}},
         DecoderCase{"InAPasteAsText", "\x1b[200~\xC3\xA9\n\xC3\x1b[201~x", false,
                     {Pressed(0xE9), Stray(0xC3), Pressed('x')}},
