@@ -45,7 +45,7 @@ void DropEventsUntil(const InputSource& input, Clock::time_point deadline) {
       if (wait == 0) return;
       continue;
     }
-    InputRecord dropped{};
+    KeyEvent dropped{};
     input.readEvent(input.context, dropped);
   }
 }
@@ -58,9 +58,8 @@ void WaitForKeyPress(const InputSource& input) {
   if (InputIsTyped()) DropEventsUntil(input, Clock::now() + KeysDroppedAfterOutcome);
   for (;;) {
     if (!input.waitForEvent(input.context, InfiniteWait)) return;
-    InputRecord event{};
-    input.readEvent(input.context, event);
-    if (event.EventType == KeyEventType && event.Event.KeyEvent.bKeyDown != 0) return;
+    KeyEvent event{};
+    if (input.readEvent(input.context, event)) return;
   }
 }
 

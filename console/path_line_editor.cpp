@@ -9,18 +9,8 @@
 
 namespace {
 
-constexpr char DoubleQuote = 0x22;
-// The longest character of the path text, in bytes.
-constexpr std::size_t LongestCharacter = 4;
+constexpr char32_t DoubleQuote = 0x22;
 constexpr char NewRow[] = "\r\n";
-
-bool IsLeadSurrogate(uint32_t codePoint) {
-  return codePoint >= 0xD800 && codePoint < 0xDC00;
-}
-
-bool IsTrailSurrogate(uint32_t codePoint) {
-  return codePoint >= 0xDC00 && codePoint < 0xE000;
-}
 
 // Where a grapheme cluster of the path begins, in the text and on the console.
 struct ClusterStart {
@@ -56,9 +46,6 @@ struct PathLine {
   std::vector<ClusterStart> clusters;
   // All that decides how the next character joins the last cluster.
   ClusterState state;
-  // The bytes of a character not yet complete.
-  char pending[LongestCharacter];
-  std::size_t pendingLength;
   // Written but not yet sent to the console.
   std::string echo;
 };
@@ -99,7 +86,6 @@ void StartPathLine(PathLine& line, const TextOutput& output, const char* promptR
   line.drawAgain = false;
   line.full = false;
   line.state = ClusterState{};
-  line.pendingLength = 0;
 }
 
 // The prompt's last row, from promptPlace, which the cursor stands at.
@@ -187,13 +173,17 @@ void FollowTheSizeWhenIdle(PathLine& line) {
   }
 }
 
-InputRecord NextEvent(const InputSource& input, PathLine& line) {
-  while (!input.waitForEvent(input.context, PathLineWaitMilliseconds)) {
-    FollowTheSizeWhenIdle(line);
+// The next key going down. Input that is no key may be a change of the
+// console's size: the line is drawn again once the size has settled.
+KeyEvent NextKey(const InputSource& input, PathLine& line) {
+  for (;;) {
+    while (!input.waitForEvent(input.context, PathLineWaitMilliseconds)) {
+      FollowTheSizeWhenIdle(line);
+    }
+    KeyEvent event{};
+    if (input.readEvent(input.context, event)) return event;
+    if (SizeChanged(line)) line.drawAgain = true;
   }
-  InputRecord event{};
-  input.readEvent(input.context, event);
-  return event;
 }
 
 // True when the character, put after the path, would not stand as a
@@ -203,8 +193,8 @@ InputRecord NextEvent(const InputSource& input, PathLine& line) {
 bool JoinsThePathsEnd(const std::string& path, const char* bytes, std::size_t size,
                       uint32_t codePoint) {
   // Only a character that begins in the last bytes could reach past the end.
-  const std::size_t kept = path.size() < LongestCharacter ? path.size() : LongestCharacter - 1;
-  char tail[2 * LongestCharacter];
+  const std::size_t kept = path.size() < LongestPathCharacter ? path.size() : LongestPathCharacter - 1;
+  char tail[2 * LongestPathCharacter];
   std::memcpy(tail, path.data() + path.size() - kept, kept);
   std::memcpy(tail + kept, bytes, size);
   for (std::size_t at = 0; at < kept; ++at) {
@@ -216,13 +206,26 @@ bool JoinsThePathsEnd(const std::string& path, const char* bytes, std::size_t si
   return false;
 }
 
-// The first size pending bytes, as one character of the path or, for
-// StrayByte, a byte of none.
-void TakeCharacter(PathLine& line, uint32_t codePoint, std::size_t size) {
-  char bytes[LongestCharacter];
-  std::memcpy(bytes, line.pending, size);
-  line.pendingLength -= size;
-  std::memmove(line.pending, line.pending + size, line.pendingLength);
+// True when the key's character is one the path text holds, with its bytes
+// there; a stray byte is itself.
+bool PathBytes(const KeyEvent& key, char* bytes, std::size_t& size, uint32_t& codePoint) {
+  if (key.key == Key::StrayByte) {
+    bytes[0] = static_cast<char>(key.character);
+    size = 1;
+    codePoint = StrayByte;
+    return key.character >= 0x80 && key.character <= 0xFF;
+  }
+  if (key.character > LargestCodePoint) return false;
+  size = EncodeCodePoint(key.character, bytes);
+  std::size_t scanned = 0;
+  return ScanPathCharacter(bytes, size, codePoint, scanned) == CharacterScan::Complete;
+}
+
+void TakeCharacter(PathLine& line, const KeyEvent& key) {
+  char bytes[LongestPathCharacter];
+  std::size_t size = 0;
+  uint32_t codePoint = StrayByte;
+  if (!PathBytes(key, bytes, size, codePoint)) return;
   if (codePoint != StrayByte && IsControlCharacter(codePoint)) return;
   if (line.full || line.path.size() + size > PathLineCapacity) {
     line.full = true;
@@ -232,25 +235,6 @@ void TakeCharacter(PathLine& line, uint32_t codePoint, std::size_t size) {
   FollowTheSize(line);
   EchoCharacter(line, codePoint, bytes, size, line.path.size());
   line.path.append(bytes, size);
-}
-
-// One byte of a character as the console input gives it.
-void TakeByte(PathLine& line, char byte) {
-  line.pending[line.pendingLength++] = byte;
-  while (line.pendingLength > 0) {
-    uint32_t codePoint = 0;
-    std::size_t size = 0;
-    const CharacterScan scan =
-        ScanPathCharacter(line.pending, line.pendingLength, codePoint, size);
-    if (scan == CharacterScan::Incomplete) return;
-    TakeCharacter(line, scan == CharacterScan::Complete ? codePoint : StrayByte, size);
-  }
-}
-
-// The bytes of a character that something else cut short are characters of
-// their own, taken before it.
-void FinishCharacter(PathLine& line) {
-  while (line.pendingLength > 0) TakeCharacter(line, StrayByte, 1);
 }
 
 // The state after the last cluster, which is all that decides how the next
@@ -362,33 +346,21 @@ std::string ReadPathLine(const InputSource& input, const TextOutput& output, con
   StartPathLine(line, output, promptRow);
   for (;;) {
     Flush(line);
-    const InputRecord event = NextEvent(input, line);
-    // Drawn again once the size has settled.
-    if (event.EventType == WindowBufferSizeEventType && SizeChanged(line)) line.drawAgain = true;
-    if (event.EventType != KeyEventType) continue;
-    const KeyEventRecord& key = event.Event.KeyEvent;
-    if (key.bKeyDown == 0) continue;
-    const char c = key.uChar.AsciiChar;
-    if (c == CarriageReturn) {
-      FinishCharacter(line);
+    const KeyEvent key = NextKey(input, line);
+    if (key.character == CarriageReturn) {
       FollowTheSize(line);
       Flush(line);
       return std::move(line.path);
     }
-    const uint16_t code = key.wVirtualKeyCode;
-    if (code == ShiftKey || code == ControlKey || code == AltKey) continue;
+    if (key.key == Key::Shift || key.key == Key::Control || key.key == Key::Alt) continue;
     // A dropped name's quotes are its own; typed ones only wrap a path.
-    if (c == DoubleQuote && code != DroppedNameKey) {
-      FinishCharacter(line);
-      continue;
-    }
-    if (code == BackspaceKey) {
-      FinishCharacter(line);
+    if (key.character == DoubleQuote && key.key != Key::DroppedName) continue;
+    if (key.key == Key::Backspace) {
       EraseLastCluster(line);
       continue;
     }
     // A key that types no character.
-    if (c == 0) continue;
-    TakeByte(line, c);
+    if (key.character == 0) continue;
+    TakeCharacter(line, key);
   }
 }

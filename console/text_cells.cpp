@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr uint32_t LargestCodePoint = 0x10FFFF;
-
 const UnicodeRow& RowOf(uint32_t codePoint) {
   std::size_t low = 0;
   std::size_t high = UnicodeRowCount;
@@ -21,10 +19,6 @@ const UnicodeRow& RowOf(uint32_t codePoint) {
     }
   }
   return UnicodeRows[low];
-}
-
-bool IsSurrogate(uint32_t codePoint) {
-  return codePoint >= 0xD800 && codePoint < 0xE000;
 }
 
 // Embeddings, overrides and isolates.

@@ -1,70 +1,36 @@
 // The console: its text output takes UTF-8 text; its input is a queue of
-// key and other events in the shape of a Windows INPUT_RECORD.
+// key events.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
-// An event's kind, as Windows numbers it.
-enum InputEventType : uint16_t {
-  KeyEventType = 0x0001,
-  MouseEventType = 0x0002,
-  WindowBufferSizeEventType = 0x0004,
-  MenuEventType = 0x0008,
-  FocusEventType = 0x0010,
+// The keys that input tells apart. Every event is a key going down: a key's
+// release, and input that is no key, the platform takes itself.
+enum class Key : unsigned char {
+  Other,  // any other key, with the character it types or none
+  Enter,
+  Backspace,
+  Escape,
+  Shift,
+  Control,
+  Alt,
+  // A character of a dropped file's name, as a terminal's drop was decoded
+  // into it: its double quotes are the name's own.
+  DroppedName,
+  // A byte that is part of no character, which a POSIX name may hold: the
+  // character is that byte's value.
+  StrayByte,
 };
 
-// The virtual-key codes that input speaks of, as Windows numbers them: those
-// the editor tells apart and some it must not take for them.
-enum VirtualKey : uint16_t {
-  UnnamedKey = 0x00,  // one that a terminal's bytes do not name
-  BackspaceKey = 0x08,
-  ReturnKey = 0x0D,
-  ShiftKey = 0x10,
-  ControlKey = 0x11,
-  AltKey = 0x12,
-  EscapeKey = 0x1B,
-  LeftArrowKey = 0x25,
-  DeleteKey = 0x2E,
-  LetterAKey = 0x41,
-  QuoteKey = 0xDE,
-  PacketKey = 0xE7,  // a character that came without a key of its own
-  // Unassigned by Windows: a byte of a dropped file's name, as a terminal's
-  // drop was decoded into it. Its double quotes are the name's own.
-  DroppedNameKey = 0x0E,
-};
-
-// A key's character comes as the bytes of the path text (platform/path_text.h),
-// one event a byte: a character of several bytes is that many events.
-struct KeyEventRecord {
-  int32_t bKeyDown;
-  uint16_t wRepeatCount;
-  uint16_t wVirtualKeyCode;
-  union {
-    char AsciiChar;  // one byte of the character; 0 for a key that types none
-  } uChar;
-};
-
-struct InputRecord {
-  uint16_t EventType;
-  union {
-    KeyEventRecord KeyEvent;
-  } Event;
+struct KeyEvent {
+  Key key;
+  // The character the key types, a lone surrogate too where names hold one
+  // (platform/path_text.h); 0 for a key that types none.
+  char32_t character;
 };
 
 // The character that Enter types, which ends the line whatever its key.
-constexpr char CarriageReturn = 0x0D;
-
-// One press of a key: down, once, with the character it types (0 for none).
-inline InputRecord KeyDownEvent(char character, uint16_t virtualKey) {
-  InputRecord event{};
-  event.EventType = KeyEventType;
-  event.Event.KeyEvent.bKeyDown = 1;
-  event.Event.KeyEvent.wRepeatCount = 1;
-  event.Event.KeyEvent.wVirtualKeyCode = virtualKey;
-  event.Event.KeyEvent.uChar.AsciiChar = character;
-  return event;
-}
+constexpr char32_t CarriageReturn = 0x0D;
 
 constexpr int InfiniteWait = -1;
 
@@ -73,13 +39,14 @@ constexpr int InfiniteWait = -1;
 // or a wait on it fails. 1 until every file given has converted.
 extern int ProgramExitStatus;
 
-// A queue of input events. waitForEvent returns true when at least one event
-// is queued, within timeoutMilliseconds or, for InfiniteWait, without limit;
-// readEvent removes the oldest queued event.
+// A queue of input. waitForEvent returns true when at least one piece is
+// queued, within timeoutMilliseconds or, for InfiniteWait, without limit;
+// readEvent removes the oldest: true when it was a key going down, false for
+// what the platform takes itself (a release, the mouse, a change of size).
 struct InputSource {
   void* context;
   bool (*waitForEvent)(void* context, int timeoutMilliseconds);
-  void (*readEvent)(void* context, InputRecord& event);
+  bool (*readEvent)(void* context, KeyEvent& event);
 };
 
 // Gives the process its console. True when it opened a console output of its

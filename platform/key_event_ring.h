@@ -6,13 +6,14 @@
 
 #include "platform/console_io.h"
 
-// The most that one piece makes is six: a lone surrogate held before a
-// console record (three bytes), then the record's own character (three bytes
-// at most).
-constexpr std::size_t KeyEventRingCapacity = 8;
+// The most that one piece makes is five: a terminal's byte that shows a
+// paste's end marker begun within it to be the paste's own text (four
+// printable bytes, then itself). A console record makes two at most: a lone
+// surrogate held before it, then its own character.
+constexpr std::size_t KeyEventRingCapacity = 5;
 
 struct KeyEventRing {
-  InputRecord events[KeyEventRingCapacity];
+  KeyEvent events[KeyEventRingCapacity];
   std::size_t first;
   std::size_t count;
 };
@@ -22,13 +23,13 @@ inline void ClearKeyEvents(KeyEventRing& ring) {
   ring.count = 0;
 }
 
-inline void PushKeyEvent(KeyEventRing& ring, const InputRecord& event) {
+inline void PushKeyEvent(KeyEventRing& ring, const KeyEvent& event) {
   ring.events[(ring.first + ring.count) % KeyEventRingCapacity] = event;
   ++ring.count;
 }
 
 // False when no event is waiting.
-inline bool TakeKeyEvent(KeyEventRing& ring, InputRecord& event) {
+inline bool TakeKeyEvent(KeyEventRing& ring, KeyEvent& event) {
   if (ring.count == 0) return false;
   event = ring.events[ring.first];
   ring.first = (ring.first + 1) % KeyEventRingCapacity;

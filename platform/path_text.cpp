@@ -2,10 +2,6 @@
 
 namespace {
 
-constexpr uint32_t SurrogateFirst = 0xD800;
-constexpr uint32_t SurrogateEnd = 0xE000;
-constexpr uint32_t LargestCodePoint = 0x10FFFF;
-
 bool IsContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
@@ -50,7 +46,7 @@ CharacterScan ScanPathCharacter(const char* text, std::size_t length, uint32_t& 
       const int shift = 6 * static_cast<int>(size - 2);
       const uint32_t low = codePoint << shift;
       const uint32_t high = low | ((1u << shift) - 1);
-      const bool surrogate = high >= SurrogateFirst && low < SurrogateEnd;
+      const bool surrogate = high >= LeadSurrogateFirst && low < SurrogateEnd;
       if (high < smallest || low > LargestCodePoint || (surrogate && !NamesHoldLoneSurrogates)) {
         size = 1;
         return CharacterScan::Stray;
@@ -71,4 +67,27 @@ std::size_t NextPathCharacter(const char* text, std::size_t length, uint32_t& co
 
 bool IsControlCharacter(uint32_t codePoint) {
   return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
+}
+
+std::size_t EncodeCodePoint(uint32_t codePoint, char* out) {
+  if (codePoint < 0x80) {
+    out[0] = static_cast<char>(codePoint);
+    return 1;
+  }
+  if (codePoint < 0x800) {
+    out[0] = static_cast<char>(0xC0 | codePoint >> 6);
+    out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 2;
+  }
+  if (codePoint < FirstPairedCodePoint) {
+    out[0] = static_cast<char>(0xE0 | codePoint >> 12);
+    out[1] = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | codePoint >> 18);
+  out[1] = static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+  out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+  return 4;
 }

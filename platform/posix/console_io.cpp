@@ -53,10 +53,11 @@ bool WaitForConsoleEvent(void*, int timeoutMilliseconds) {
   return ready;
 }
 
-void ReadConsoleEvent(void*, InputRecord& event) {
+bool ReadConsoleEvent(void*, KeyEvent& event) {
   const InputSource keys = KeyEventInputSource(ConsoleInput);
-  keys.readEvent(keys.context, event);
+  const bool read = keys.readEvent(keys.context, event);
   EndRunIfTerminalHungUp();
+  return read;
 }
 
 }  // namespace

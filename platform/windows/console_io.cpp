@@ -61,14 +61,16 @@ bool WaitForConsoleEvent(void* context, int timeoutMilliseconds) {
   return waited == WAIT_OBJECT_0;
 }
 
-void ReadConsoleEvent(void* context, InputRecord& event) {
-  if (!TakeConsoleKeyEvent(Keys, event)) {
-    INPUT_RECORD record{};
-    DWORD eventsRead = 0;
-    ReadConsoleInputW(static_cast<HANDLE>(context), &record, 1, &eventsRead);
-    TakeConsoleRecord(Keys, record);
-    TakeConsoleKeyEvent(Keys, event);
-  }
+// A record that is no key, or a release, is taken here and reads as none:
+// a change of the console's size among them, which the line editor then
+// finds in the width.
+bool ReadConsoleEvent(void* context, KeyEvent& event) {
+  if (TakeConsoleKeyEvent(Keys, event)) return true;
+  INPUT_RECORD record{};
+  DWORD eventsRead = 0;
+  ReadConsoleInputW(static_cast<HANDLE>(context), &record, 1, &eventsRead);
+  TakeConsoleRecord(Keys, record);
+  return TakeConsoleKeyEvent(Keys, event);
 }
 
 bool ScreenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {

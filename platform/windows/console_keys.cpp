@@ -1,72 +1,73 @@
 #include "platform/windows/console_keys.h"
 
-#include "platform/windows/wide_text.h"
+#include "platform/path_text.h"
 
 namespace {
 
-bool IsLeadSurrogate(uint16_t unit) {
-  return unit >= 0xD800 && unit < 0xDC00;
+// The keys the line editor tells apart; the rest are alike to it.
+Key KeyOf(WORD virtualKey) {
+  switch (virtualKey) {
+    case VK_RETURN:
+      return Key::Enter;
+    case VK_BACK:
+      return Key::Backspace;
+    case VK_ESCAPE:
+      return Key::Escape;
+    case VK_SHIFT:
+      return Key::Shift;
+    case VK_CONTROL:
+      return Key::Control;
+    case VK_MENU:
+      return Key::Alt;
+    default:
+      return Key::Other;
+  }
 }
 
-bool IsTrailSurrogate(uint16_t unit) {
-  return unit >= 0xDC00 && unit < 0xE000;
-}
-
-// A character as key-down events, one for each of its bytes.
-void QueueCharacter(ConsoleKeys& keys, uint32_t codePoint, uint16_t virtualKey) {
-  char bytes[4];
-  const std::size_t size = EncodeCodePoint(codePoint, bytes);
-  for (std::size_t i = 0; i < size; ++i) PushKeyEvent(keys.events, KeyDownEvent(bytes[i], virtualKey));
+void Push(ConsoleKeys& keys, Key key, char32_t character) {
+  PushKeyEvent(keys.events, KeyEvent{key, character});
 }
 
 // A lead surrogate whose trail did not come is a character of its own.
 void ReleaseHeldLead(ConsoleKeys& keys) {
   if (keys.heldLead == 0) return;
-  QueueCharacter(keys, keys.heldLead, keys.heldLeadKey);
+  Push(keys, keys.heldLeadKey, keys.heldLead);
   keys.heldLead = 0;
 }
 
 }  // namespace
 
 void TakeConsoleRecord(ConsoleKeys& keys, const INPUT_RECORD& record) {
-  InputRecord event{};
-  event.EventType = record.EventType;
-  if (record.EventType != KEY_EVENT) {
-    PushKeyEvent(keys.events, event);
-    return;
-  }
+  if (record.EventType != KEY_EVENT) return;
   const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
   const uint16_t unit = static_cast<uint16_t>(key.uChar.UnicodeChar);
   const bool closesAltNumpad = !key.bKeyDown && key.wVirtualKeyCode == VK_MENU && unit != 0;
   // Releases, and keys that type nothing (Alt and the numpad's digits between
   // two halves of a pair among them), leave a held lead waiting.
-  if ((!key.bKeyDown && !closesAltNumpad) || unit == 0) {
-    event.Event.KeyEvent.bKeyDown = key.bKeyDown;
-    event.Event.KeyEvent.wRepeatCount = key.wRepeatCount;
-    event.Event.KeyEvent.wVirtualKeyCode = key.wVirtualKeyCode;
-    PushKeyEvent(keys.events, event);
+  if (!key.bKeyDown && !closesAltNumpad) return;
+  if (unit == 0) {
+    Push(keys, KeyOf(key.wVirtualKeyCode), 0);
     return;
   }
   // The character on Alt's release came without a key of its own: as Alt it
   // would be taken for the modifier.
-  const uint16_t virtualKey = closesAltNumpad ? uint16_t{PacketKey} : key.wVirtualKeyCode;
+  const Key which = closesAltNumpad ? Key::Other : KeyOf(key.wVirtualKeyCode);
   if (IsTrailSurrogate(unit) && keys.heldLead != 0) {
-    QueueCharacter(keys, 0x10000 + ((keys.heldLead - 0xD800u) << 10) + (unit - 0xDC00u),
-                   virtualKey);
+    Push(keys, which, JoinSurrogates(keys.heldLead, unit));
     keys.heldLead = 0;
     return;
   }
   ReleaseHeldLead(keys);
   if (IsLeadSurrogate(unit)) {
     keys.heldLead = unit;
-    keys.heldLeadKey = virtualKey;
+    keys.heldLeadKey = which;
     // The key went down, but its character waits for the trail.
-    PushKeyEvent(keys.events, KeyDownEvent(0, virtualKey));
+    Push(keys, which, 0);
     return;
   }
-  QueueCharacter(keys, unit, virtualKey);
+  Push(keys, which, unit);
 }
 
-bool TakeConsoleKeyEvent(ConsoleKeys& keys, InputRecord& event) {
+bool TakeConsoleKeyEvent(ConsoleKeys& keys, KeyEvent& event) {
   return TakeKeyEvent(keys.events, event);
 }

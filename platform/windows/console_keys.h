@@ -1,11 +1,12 @@
 // The console's input records, in UTF-16, turned into the key events of
-// console_io.h, whose character comes a byte of the path text at a time. A
-// character arrives in any of the ways a Windows console delivers it:
+// console_io.h, a whole character each. A character arrives in any of the
+// ways a Windows console delivers it:
 //   - a key going down with its UnicodeChar, a surrogate pair as two keys;
 //   - VK_PACKET keys, as SendInput and pastes give them;
 //   - the release of Alt that closes an Alt+numpad sequence, on which the
 //     console host puts the character: how a real console delivers pasted
 //     and dropped characters that the keyboard layout does not have.
+// Other releases, and records that are no key, make no event.
 #pragma once
 
 #include <windows.h>
@@ -19,12 +20,12 @@
 struct ConsoleKeys {
   // A lead surrogate waiting for its trail, and the key that brought it.
   uint16_t heldLead;
-  uint16_t heldLeadKey;
+  Key heldLeadKey;
   KeyEventRing events;
 };
 
-// Makes the events of one record, at least one, behind those still waiting.
-// Only to be called when none is waiting.
+// Makes the events of one record, behind those still waiting. Only to be
+// called when none is waiting.
 void TakeConsoleRecord(ConsoleKeys& keys, const INPUT_RECORD& record);
 // False when no event is waiting.
-bool TakeConsoleKeyEvent(ConsoleKeys& keys, InputRecord& event);
+bool TakeConsoleKeyEvent(ConsoleKeys& keys, KeyEvent& event);

@@ -4,45 +4,6 @@
 
 #include "platform/path_text.h"
 
-namespace {
-
-constexpr uint32_t LeadSurrogateFirst = 0xD800;
-constexpr uint32_t TrailSurrogateFirst = 0xDC00;
-constexpr uint32_t SurrogateEnd = 0xE000;
-
-bool IsLeadSurrogate(uint32_t unit) {
-  return unit >= LeadSurrogateFirst && unit < TrailSurrogateFirst;
-}
-
-bool IsTrailSurrogate(uint32_t unit) {
-  return unit >= TrailSurrogateFirst && unit < SurrogateEnd;
-}
-
-}  // namespace
-
-std::size_t EncodeCodePoint(uint32_t codePoint, char* out) {
-  if (codePoint < 0x80) {
-    out[0] = static_cast<char>(codePoint);
-    return 1;
-  }
-  if (codePoint < 0x800) {
-    out[0] = static_cast<char>(0xC0 | codePoint >> 6);
-    out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    return 2;
-  }
-  if (codePoint < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | codePoint >> 12);
-    out[1] = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | codePoint >> 18);
-  out[1] = static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-  out[2] = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-  out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
-  return 4;
-}
-
 bool WidenText(const char* text, wchar_t* wide, std::size_t capacity, std::size_t& length) {
   const char* next = text;
   const char* end = text + std::strlen(text);
@@ -55,12 +16,11 @@ bool WidenText(const char* text, wchar_t* wide, std::size_t capacity, std::size_
       return false;
     }
     next += size;
-    const std::size_t units = codePoint >= 0x10000 ? 2 : 1;
+    const std::size_t units = codePoint >= FirstPairedCodePoint ? 2 : 1;
     if (length + units >= capacity) return false;
     if (units == 2) {
-      codePoint -= 0x10000;
-      wide[length++] = static_cast<wchar_t>(LeadSurrogateFirst + (codePoint >> 10));
-      wide[length++] = static_cast<wchar_t>(TrailSurrogateFirst + (codePoint & 0x3FF));
+      wide[length++] = static_cast<wchar_t>(LeadSurrogateOf(codePoint));
+      wide[length++] = static_cast<wchar_t>(TrailSurrogateOf(codePoint));
     } else {
       wide[length++] = static_cast<wchar_t>(codePoint);
     }
@@ -77,10 +37,9 @@ bool NarrowText(const wchar_t* wide, std::size_t length, char* text, std::size_t
     // A pair is one code point; a surrogate alone keeps its own value.
     if (IsLeadSurrogate(codePoint) && i + 1 < length &&
         IsTrailSurrogate(static_cast<uint16_t>(wide[i + 1]))) {
-      codePoint = 0x10000 + ((codePoint - LeadSurrogateFirst) << 10) +
-                  (static_cast<uint16_t>(wide[++i]) - TrailSurrogateFirst);
+      codePoint = JoinSurrogates(codePoint, static_cast<uint16_t>(wide[++i]));
     }
-    char bytes[4];
+    char bytes[LongestPathCharacter];
     const std::size_t size = EncodeCodePoint(codePoint, bytes);
     if (used + size >= capacity) return false;
     for (std::size_t k = 0; k < size; ++k) text[used++] = bytes[k];

@@ -7,10 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// The bytes of one code point (a lone surrogate included) at out; how many
-// (1 to 4). out has room for 4.
-std::size_t EncodeCodePoint(uint32_t codePoint, char* out);
-
 // text as UTF-16 with a terminator in wide, capacity units in all; length
 // is the units before the terminator. False when text is not well formed or
 // does not fit.

@@ -7,47 +7,43 @@
 
 #include "platform/path_text.h"
 #include "tests/support/case_name.h"
+#include "tests/support/key_events.h"
 
 namespace {
 
-// One step of a script: an event, or a wait that reports nothing, during
-// which the screen may take another width.
+// One step of a script: a key, input that is no key (a release, the mouse,
+// a change of size), or a wait that reports nothing, during which the
+// screen may take another width.
 struct ScriptStep {
   bool waitFails;
-  InputRecord event;
+  KeyEvent event;
   int resizeTo = 0;
+  bool isKey = true;
 };
 
-ScriptStep KeyDown(char c, uint16_t keyCode = LetterAKey, uint16_t repeatCount = 1) {
-  ScriptStep step{false, KeyDownEvent(c, keyCode)};
-  step.event.Event.KeyEvent.wRepeatCount = repeatCount;
-  return step;
+ScriptStep KeyDown(char32_t c, Key key = Key::Other) {
+  return ScriptStep{false, Pressed(c, key)};
 }
 
-ScriptStep KeyUp(char c, uint16_t keyCode = LetterAKey) {
-  ScriptStep step = KeyDown(c, keyCode);
-  step.event.Event.KeyEvent.bKeyDown = 0;
-  return step;
-}
+ScriptStep Enter() { return KeyDown('\r', Key::Enter); }
+ScriptStep Backspace() { return KeyDown('\b', Key::Backspace); }
+ScriptStep FailedWait() { return ScriptStep{true, KeyEvent{}}; }
+ScriptStep ResizeTo(int columns) { return ScriptStep{true, KeyEvent{}, columns}; }
 
-ScriptStep Enter() { return KeyDown('\r', ReturnKey); }
-ScriptStep Backspace() { return KeyDown('\b', BackspaceKey); }
-ScriptStep FailedWait() { return ScriptStep{true, InputRecord{}}; }
-ScriptStep ResizeTo(int columns) { return ScriptStep{true, InputRecord{}, columns}; }
+// Input that the platform took itself, its event left looking like a
+// printable key, so that an editor taking the event all the same would
+// show it.
+ScriptStep NoKey(int resizeTo = 0) { return ScriptStep{false, Pressed('m'), resizeTo, false}; }
 
-// A non-key event whose remaining bytes look like a printable key going down,
-// so that an editor reading the key fields of every event would take it.
-ScriptStep OtherEvent(uint16_t eventType) {
-  ScriptStep step = KeyDown('m');
-  step.event.EventType = eventType;
-  return step;
-}
-
-std::vector<ScriptStep> Typed(const std::string& text) {
+std::vector<ScriptStep> Steps(const std::vector<KeyEvent>& keys) {
   std::vector<ScriptStep> steps;
-  for (char c : text) steps.push_back(KeyDown(c));
+  for (const KeyEvent& key : keys) steps.push_back(ScriptStep{false, key});
   return steps;
 }
+
+// The characters of text, as the platform gives them: a byte that is part
+// of no character, one cut short too, as a stray byte.
+std::vector<ScriptStep> Typed(const std::string& text) { return Steps(CharacterKeys(text)); }
 
 std::vector<ScriptStep> Joined(std::initializer_list<std::vector<ScriptStep>> parts) {
   std::vector<ScriptStep> steps;
@@ -80,15 +76,18 @@ bool WaitForScriptedEvent(void* context, int timeoutMilliseconds) {
   return true;
 }
 
-void ReadScriptedEvent(void* context, InputRecord& event) {
+bool ReadScriptedEvent(void* context, KeyEvent& event) {
   Script& script = *static_cast<Script*>(context);
   if (script.next >= script.steps.size()) {
     script.overrun = true;
     event = Enter().event;
-    return;
+    return true;
   }
-  event = script.steps[script.next++].event;
+  const ScriptStep& step = script.steps[script.next++];
+  ResizeScreen(script.screen, step.resizeTo);
+  event = step.event;
   ++script.eventsRead;
+  return step.isKey;
 }
 
 // What the editor wrote, with each erase over a row's end shown as
@@ -208,52 +207,47 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"SecondBackspaceDoesNothing",
                    Joined({Typed("x"), {Backspace(), Backspace()}, Typed("y"), {Enter()}}),
                    "y", "x\b \by"},
-        EditorCase{"ReleaseAddsNothing", {KeyDown('a'), KeyUp('a'), Enter()}, "a", "a"},
-        EditorCase{"ReleaseOfEnterDoesNotEnd", {KeyUp('\r', ReturnKey), KeyDown('z'), Enter()},
-                   "z", "z"},
-        EditorCase{"RepeatCountAddsOneCharacter", {KeyDown('r', LetterAKey, 3), Enter()},
-                   "r", "r"},
+        EditorCase{"NoKeyAddsNothing", {KeyDown('a'), NoKey(), Enter()}, "a", "a"},
+        EditorCase{"NoKeyDoesNotEnd", {NoKey(), KeyDown('z'), Enter()}, "z", "z"},
         EditorCase{"QuotesDropped",
-                   Joined({{KeyDown('"', QuoteKey)}, Typed("C:\\a b\\c.dat"), {KeyDown('"', QuoteKey)},
-                           {Enter()}}),
+                   Joined({{KeyDown('"')}, Typed("C:\\a b\\c.dat"), {KeyDown('"')}, {Enter()}}),
                    "C:\\a b\\c.dat", "C:\\a b\\c.dat"},
+        // A dropped name's quotes are its own.
+        EditorCase{"DroppedNameKeepsItsQuotes",
+                   Joined({{KeyDown('"')}, Steps(CharacterKeys("/a\"b", Key::DroppedName)), {Enter()}}),
+                   "/a\"b", "/a\"b"},
         EditorCase{"QuoteJudgedByCharacterBeforeErase",
-                   {KeyDown('k'), KeyDown('"', BackspaceKey), Enter()}, "k", "k"},
+                   {KeyDown('k'), KeyDown('"', Key::Backspace), Enter()}, "k", "k"},
         EditorCase{"SpaceAndTildeTaken", {KeyDown(' '), KeyDown('~'), Enter()}, " ~", " ~"},
         EditorCase{"ControlsDropped",
-                   {KeyDown('\t'), KeyDown('\x1b'), KeyDown('\0', LeftArrowKey), KeyDown('\x7f', DeleteKey),
-                    KeyDown('p'), Enter()},
+                   {KeyDown('\t'), KeyDown('\x1b', Key::Escape), KeyDown('\0'), KeyDown('\x7f'),
+                    KeyDown(0x85), KeyDown('p'), Enter()},
                    "p", "p"},
         EditorCase{"DeleteCharacterWithBackspaceKeyErases",
-                   {KeyDown('d'), KeyDown('\x7f', BackspaceKey), Enter()}, "", "d\b \b"},
+                   {KeyDown('d'), KeyDown('\x7f', Key::Backspace), Enter()}, "", "d\b \b"},
         EditorCase{"BackspaceKeyErasesWhateverItsCharacter",
-                   {KeyDown('d'), KeyDown('q', BackspaceKey), Enter()}, "", "d\b \b"},
+                   {KeyDown('d'), KeyDown('q', Key::Backspace), Enter()}, "", "d\b \b"},
         EditorCase{"BackspaceCharacterWithOtherKeyIgnored",
-                   {KeyDown('d'), KeyDown('\b', LetterAKey), Enter()}, "d", "d"},
+                   {KeyDown('d'), KeyDown('\b'), Enter()}, "d", "d"},
         EditorCase{"CarriageReturnEndsWhateverItsKey",
-                   {KeyDown('e'), KeyDown('\r', LetterAKey)}, "e", "e"},
+                   {KeyDown('e'), KeyDown('\r')}, "e", "e"},
         EditorCase{"CarriageReturnWithBackspaceKeyEndsBeforeErasing",
-                   {KeyDown('e'), KeyDown('\r', BackspaceKey)}, "e", "e"},
+                   {KeyDown('e'), KeyDown('\r', Key::Backspace)}, "e", "e"},
         EditorCase{"CarriageReturnWithModifierKeyEnds",
-                   {KeyDown('e'), KeyDown('\r', ShiftKey)}, "e", "e"},
+                   {KeyDown('e'), KeyDown('\r', Key::Shift)}, "e", "e"},
         EditorCase{"ModifiersIgnoredWhateverTheirCharacter",
-                   {KeyDown('S', ShiftKey), KeyDown('C', ControlKey), KeyDown('A', AltKey),
-                    KeyDown('\0', ShiftKey), KeyDown('t'), Enter()},
+                   {KeyDown('S', Key::Shift), KeyDown('C', Key::Control), KeyDown('A', Key::Alt),
+                    KeyDown('\0', Key::Shift), KeyDown('t'), Enter()},
                    "t", "t"},
         EditorCase{"ModifierWithBackspaceCharacterDoesNotErase",
-                   {KeyDown('t'), KeyDown('\b', ControlKey), Enter()}, "t", "t"},
-        EditorCase{"NonKeyEventsChangeNothing",
-                   {KeyDown('n'), OtherEvent(MouseEventType), OtherEvent(FocusEventType),
-                    OtherEvent(MenuEventType), OtherEvent(WindowBufferSizeEventType), Enter()},
-                   "n", "n"},
+                   {KeyDown('t'), KeyDown('\b', Key::Control), Enter()}, "t", "t"},
+        EditorCase{"InputThatIsNoKeyChangesNothing",
+                   {KeyDown('n'), NoKey(), NoKey(), NoKey(), Enter()}, "n", "n"},
         EditorCase{"FailedWaitsAreRetried",
                    {FailedWait(), FailedWait(), KeyDown('w'), FailedWait(), Enter()}, "w", "w"},
         EditorCase{"Line300Characters", Joined({Typed(Line300), {Enter()}}), Line300, Line300}),
     CaseName());
 
-// One byte alone between two letters: a printable one is itself, a control
-// or the quote is dropped, and one of 0x80 and above, part of no character
-// there, is taken and shown as U+FFFD.
 const std::string R = "\xEF\xBF\xBD";  // U+FFFD, as the echo shows what it cannot show
 
 std::vector<ScriptStep> Line(std::initializer_list<std::vector<ScriptStep>> parts) {
@@ -264,7 +258,8 @@ std::vector<ScriptStep> Line(std::initializer_list<std::vector<ScriptStep>> part
 
 const std::vector<ScriptStep> Erase = {Backspace()};
 
-// Characters come a byte an event, as the console input gives them.
+// Characters come a key each, as the platform gives them; the bytes of one
+// cut short come as stray bytes.
 INSTANTIATE_TEST_SUITE_P(
     Characters, PathLineEditor,
     testing::Values(
@@ -415,11 +410,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "123456789a\r\n>123456789a\b \bx"}),
     CaseName());
 
+// A byte alone between two letters: a printable one is itself, a control
+// or the quote is dropped, and one of 0x80 and above, part of no character
+// there, is taken and shown as U+FFFD.
 TEST(PathLineEditorBytes, TakesEveryByteButControlsAndTheQuote) {
   for (int value = 0; value < 256; ++value) {
     if (value == '\r') continue;
     const char c = static_cast<char>(value);
-    const EditorRun run = RunEditor({KeyDown('<'), KeyDown(c), KeyDown('>'), Enter()});
+    const EditorRun run = RunEditor(Joined({Typed("<"), Typed(std::string(1, c)), Typed(">"), {Enter()}}));
     const bool control = value < 0x20 || value == 0x7F;
     const std::string taken = control || value == '"' ? "" : std::string(1, c);
     EXPECT_EQ(run.text, "<" + taken + ">") << "byte " << value;
@@ -428,8 +426,35 @@ TEST(PathLineEditorBytes, TakesEveryByteButControlsAndTheQuote) {
   }
 }
 
+// The code points up to U+00FF as characters: the C1 controls are dropped
+// like the others, the rest taken as their UTF-8.
+TEST(PathLineEditorCharacters, TakesEveryCodePointUpToFFButControlsAndTheQuote) {
+  for (char32_t value = 0; value < 0x100; ++value) {
+    if (value == '\r') continue;
+    const EditorRun run = RunEditor({KeyDown('<'), KeyDown(value), KeyDown('>'), Enter()});
+    char bytes[LongestPathCharacter];
+    const std::string encoded(bytes, EncodeCodePoint(value, bytes));
+    const bool control = value < 0x20 || (value >= 0x7F && value < 0xA0);
+    const std::string taken = control || value == '"' ? "" : encoded;
+    EXPECT_EQ(run.text, "<" + taken + ">") << "U+" << std::hex << static_cast<uint32_t>(value);
+    EXPECT_EQ(run.output, "<" + taken + ">") << "U+" << std::hex << static_cast<uint32_t>(value);
+  }
+}
+
+// What the path text cannot hold is not taken: no code point past Unicode's,
+// a lone surrogate only where names hold one, a stray byte only as a byte
+// that is part of no character.
+TEST(PathLineEditorCharacters, TakesOnlyWhatThePathTextHolds) {
+  const EditorRun run = RunEditor({KeyDown(0x110000), KeyDown(0xD83D), KeyDown('a', Key::StrayByte),
+                                   KeyDown(0x100, Key::StrayByte), KeyDown(0xE9, Key::StrayByte),
+                                   Enter()});
+  const std::string surrogate = NamesHoldLoneSurrogates ? "\xED\xA0\xBD" : "";
+  EXPECT_EQ(run.text, surrogate + "\xE9");
+  EXPECT_EQ(run.output, (NamesHoldLoneSurrogates ? "\xEF\xBF\xBD" : "") + std::string("\xEF\xBF\xBD"));
+}
+
 TEST(PathLineEditorQueue, LeavesEventsAfterEnterQueued) {
-  const std::vector<ScriptStep> steps = {KeyDown('a'), Enter(), KeyUp('\r', ReturnKey), KeyDown('b'),
+  const std::vector<ScriptStep> steps = {KeyDown('a'), Enter(), NoKey(), KeyDown('b'),
                                          KeyDown('c')};
   const EditorRun run = RunEditor(steps);
   EXPECT_EQ(run.text, "a");

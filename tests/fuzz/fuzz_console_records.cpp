@@ -1,9 +1,9 @@
 // Arbitrary console input records through their decoding into key events.
-// Whatever the records, each gives at least one event and the queue never
-// overflows; the characters that come out, byte by byte, are exactly the
-// WTF-8 of the UTF-16 units that the records typed, a surrogate pair whose
-// halves came in two records as one character, and every character byte
-// comes on a key going down.
+// Whatever the records, the queue never overflows, a record that is no key
+// or a key's release (but Alt's that closes a number on the numpad) gives
+// none, and the characters that come out are exactly the UTF-16 units that
+// the records typed, in WTF-8, a surrogate pair whose halves came in two
+// records as one character.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,15 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint16_t unit = TypedUnit(record);
     if (unit != 0) Units[unitCount++] = static_cast<wchar_t>(unit);
     TakeConsoleRecord(Keys, record);
-    Require(Keys.events.count >= 1 && Keys.events.count <= KeyEventRingCapacity);
-    InputRecord event{};
+    Require(Keys.events.count <= KeyEventRingCapacity);
+    const bool goesDown = record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0;
+    if (!goesDown && unit == 0) Require(Keys.events.count == 0);
+    KeyEvent event{};
     while (TakeConsoleKeyEvent(Keys, event)) {
-      Require(event.EventType == record.EventType);
-      if (event.EventType != KeyEventType) continue;
-      const char c = event.Event.KeyEvent.uChar.AsciiChar;
-      if (c == 0) continue;
-      Require(event.Event.KeyEvent.bKeyDown != 0);
-      characters += c;
+      Require(event.key != Key::StrayByte && event.key != Key::DroppedName);
+      if (event.character == 0) continue;
+      char bytes[LongestPathCharacter];
+      characters.append(bytes, EncodeCodePoint(event.character, bytes));
     }
   }
   // A lead surrogate still held waits for its trail: not typed yet.

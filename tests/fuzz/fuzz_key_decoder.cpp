@@ -1,12 +1,14 @@
 // Arbitrary terminal input through the key decoder, byte by byte as the key
 // source feeds it, with its pending input ended as a pause would end it
-// wherever the fuzzer says. Whatever the bytes, every event is one key going
-// down once, no more keys come out than bytes went in, a paste never presses
-// Enter or Backspace, and a dropped name's keys never carry a control.
+// wherever the fuzzer says. Whatever the bytes, no more keys come out than
+// bytes went in, every character is one the path text holds, a stray byte is
+// a byte that is part of no character, a paste never presses Enter or
+// Backspace, and a dropped name's keys never carry a control.
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/posix/terminal/key_decoder.h"
+#include "platform/path_text.h"
 #include "platform/posix/terminal/pasted_path.h"
 
 namespace {
@@ -23,18 +25,33 @@ struct Counts {
   std::size_t erases = 0;
 };
 
+// A character that the path text holds as one whole character.
+bool IsPathCharacter(char32_t character) {
+  if (character > LargestCodePoint) return false;
+  char bytes[LongestPathCharacter];
+  const std::size_t size = EncodeCodePoint(character, bytes);
+  uint32_t codePoint = 0;
+  std::size_t scanned = 0;
+  return ScanPathCharacter(bytes, size, codePoint, scanned) == CharacterScan::Complete &&
+         scanned == size && codePoint == character;
+}
+
 void Drain(Counts& counts) {
-  InputRecord event{};
+  KeyEvent event{};
   while (TakeDecodedEvent(Decoder, event)) {
-    const KeyEventRecord& key = event.Event.KeyEvent;
-    Require(event.EventType == KeyEventType && key.bKeyDown == 1 && key.wRepeatCount == 1);
-    const auto character = static_cast<unsigned char>(key.uChar.AsciiChar);
-    Require((character == 0x0D) == (key.wVirtualKeyCode == ReturnKey));
-    if (key.wVirtualKeyCode == DroppedNameKey) Require(!IsControlByte(character));
-    if (key.wVirtualKeyCode == BackspaceKey) Require(character == 0x7F || character == 0x08);
+    const char32_t character = event.character;
+    Require((character == 0x0D) == (event.key == Key::Enter));
+    if (event.key == Key::StrayByte) {
+      Require(character >= 0x80 && character <= 0xFF);
+    } else {
+      Require(IsPathCharacter(character));
+    }
+    if (event.key == Key::DroppedName) Require(character >= 0x20 && character != 0x7F);
+    if (event.key == Key::Backspace) Require(character == 0x7F || character == 0x08);
+    if (event.key == Key::Escape) Require(character == 0x1B);
     ++counts.events;
-    if (key.wVirtualKeyCode == ReturnKey) ++counts.enters;
-    if (key.wVirtualKeyCode == BackspaceKey) ++counts.erases;
+    if (event.key == Key::Enter) ++counts.enters;
+    if (event.key == Key::Backspace) ++counts.erases;
   }
   Require(!HasDecodedEvent(Decoder));
 }
@@ -55,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     Drain(counts);
     DecodeByte(Decoder, data[i]);
+    Require(Decoder.keyBytes.count <= KeyEventRingCapacity);
     Require(Decoder.events.count <= KeyEventRingCapacity);
     if (data[i] == '\r' || data[i] == '\n') ++lineBreaks;
     if (data[i] == 0x7F || data[i] == 0x08) ++erasers;

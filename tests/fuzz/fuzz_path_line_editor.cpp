@@ -5,9 +5,13 @@
 // mark and the path as its echo shows it (stray bytes as U+FFFD) and nothing
 // after, and Backspace over everything empties both.
 //
-// Each byte is one event: 0x08 Backspace, 0x0A a wait that finds nothing,
-// 0x0D a wait during which the console's width changes, any other a key that
-// types that byte (the double quote and controls among them).
+// The bytes are the events: 0x08 Backspace, 0x0A a wait that finds nothing,
+// 0x0D a wait during which the console's width changes, 0x0B input that is
+// no key, 0x0E the next character as a dropped name's (which is never a
+// control), 0x0F and the three bytes after it a key with any value for its
+// character but CR's; any other begins the key of the character of the path
+// text that it starts, or of a stray byte (the double quote and controls
+// among them).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +29,9 @@ constexpr char PromptMark[] = ">";
 constexpr uint8_t BackspaceByte = 0x08;
 constexpr uint8_t IdleByte = 0x0A;
 constexpr uint8_t ResizeByte = 0x0D;
+constexpr uint8_t NoKeyByte = 0x0B;
+constexpr uint8_t DroppedByte = 0x0E;
+constexpr uint8_t AnyValueByte = 0x0F;
 
 void Require(bool holds) {
   if (!holds) __builtin_trap();
@@ -109,6 +116,7 @@ struct Keys {
   std::size_t next;
   std::size_t backspaces;  // after the bytes, before Enter
   Console* console;
+  bool droppedQuote;  // a dropped name's double quote, which is the name's own
 };
 
 bool WaitForKey(void* context, int) {
@@ -124,18 +132,60 @@ bool WaitForKey(void* context, int) {
   return false;
 }
 
-void ReadKey(void* context, InputRecord& event) {
+// The key of the character that begins at byte at, or of a stray byte; its
+// size in bytes.
+std::size_t CharacterKeyAt(const Keys& keys, std::size_t at, Key key, KeyEvent& event) {
+  const char* text = reinterpret_cast<const char*>(keys.bytes + at);
+  uint32_t codePoint = StrayByte;
+  const std::size_t size = NextPathCharacter(text, keys.size - at, codePoint);
+  event = codePoint == StrayByte ? KeyEvent{Key::StrayByte, static_cast<unsigned char>(text[0])}
+                                 : KeyEvent{key, codePoint};
+  return size;
+}
+
+// A dropped name's character, when the bytes after the mark begin one.
+bool DroppedKey(Keys& keys, KeyEvent& event) {
+  if (keys.next + 1 >= keys.size) return false;
+  const std::size_t size = CharacterKeyAt(keys, keys.next + 1, Key::DroppedName, event);
+  if (event.key != Key::StrayByte && IsControlCharacter(event.character)) return false;
+  keys.next += 1 + size;
+  if (event.character == '"') keys.droppedQuote = true;
+  return true;
+}
+
+// A key with any value for its character, but Enter's.
+bool AnyValueKey(Keys& keys, KeyEvent& event) {
+  if (keys.next + 3 >= keys.size) return false;
+  const uint8_t* value = keys.bytes + keys.next + 1;
+  event = KeyEvent{(value[0] & 0x80) != 0 ? Key::StrayByte : Key::Other,
+                   static_cast<char32_t>((value[0] & 0x7F) << 16 | value[1] << 8 | value[2])};
+  if (event.character == CarriageReturn) return false;
+  keys.next += 4;
+  return true;
+}
+
+bool ReadKey(void* context, KeyEvent& event) {
   Keys& keys = *static_cast<Keys*>(context);
   if (keys.next < keys.size) {
-    const uint8_t byte = keys.bytes[keys.next++];
-    event = byte == BackspaceByte ? KeyDownEvent('\b', BackspaceKey)
-                                 : KeyDownEvent(static_cast<char>(byte), LetterAKey);
+    const uint8_t byte = keys.bytes[keys.next];
+    if (byte == BackspaceByte) {
+      ++keys.next;
+      event = KeyEvent{Key::Backspace, '\b'};
+    } else if (byte == NoKeyByte) {
+      ++keys.next;
+      event = KeyEvent{Key::Other, 'm'};
+      return false;
+    } else if (!(byte == DroppedByte && DroppedKey(keys, event)) &&
+               !(byte == AnyValueByte && AnyValueKey(keys, event))) {
+      keys.next += CharacterKeyAt(keys, keys.next, Key::Other, event);
+    }
   } else if (keys.backspaces > 0) {
     --keys.backspaces;
-    event = KeyDownEvent('\b', BackspaceKey);
+    event = KeyEvent{Key::Backspace, '\b'};
   } else {
-    event = KeyDownEvent('\r', ReturnKey);
+    event = KeyEvent{Key::Enter, '\r'};
   }
+  return true;
 }
 
 // The row from its start to the cursor, and whether every cell after is blank.
@@ -153,17 +203,18 @@ std::string Shown(const Console& console, bool& blankAfter) {
 }
 
 std::string RunEditor(const uint8_t* data, std::size_t size, std::size_t backspaces,
-                      std::string& shown) {
+                      std::string& shown, bool& droppedQuote) {
   Console console;
   console.cells.push_back(PromptMark);
   console.cursor = 1;
-  Keys keys{data, size, 0, backspaces, &console};
+  Keys keys{data, size, 0, backspaces, &console, false};
   const InputSource input{&keys, WaitForKey, ReadKey};
   const TextOutput output{&console, WriteText, Columns, Cursor, Erase, Resized};
   const std::string path = ReadPathLine(input, output, PromptMark);
   bool blankAfter = false;
   shown = Shown(console, blankAfter);
   Require(blankAfter);
+  droppedQuote = keys.droppedQuote;
   return path;
 }
 
@@ -172,17 +223,18 @@ std::string RunEditor(const uint8_t* data, std::size_t size, std::size_t backspa
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > LongestInput) return 0;
   std::string shown;
-  const std::string path = RunEditor(data, size, 0, shown);
+  bool droppedQuote = false;
+  const std::string path = RunEditor(data, size, 0, shown, droppedQuote);
   Require(path.size() <= PathLineCapacity);
   for (std::size_t at = 0; at < path.size();) {
     uint32_t codePoint = StrayByte;
     at += NextPathCharacter(path.data() + at, path.size() - at, codePoint);
     Require(codePoint == StrayByte || !IsControlCharacter(codePoint));
-    Require(codePoint != '"');
+    Require(codePoint != '"' || droppedQuote);
   }
   Require(shown == PromptMark + EchoText(path));
   // Every key a Backspace could need, and one more.
-  const std::string emptied = RunEditor(data, size, size + 1, shown);
+  const std::string emptied = RunEditor(data, size, size + 1, shown, droppedQuote);
   Require(emptied.empty());
   Require(shown == PromptMark);
   return 0;

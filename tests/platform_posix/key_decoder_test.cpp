@@ -8,59 +8,42 @@
 
 #include "drop_forms.h"
 #include "tests/support/case_name.h"
+#include "tests/support/key_events.h"
 
 namespace {
 
-// One expected key-down event: its character and its virtual-key code.
-struct Key {
-  char character;
-  uint16_t code;
-  bool operator==(const Key& other) const {
-    return character == other.character && code == other.code;
-  }
-};
+const KeyEvent Enter{Key::Enter, '\r'};
+const KeyEvent Sequence{Key::Other, 0};
+const KeyEvent Escape{Key::Escape, '\x1b'};
+const KeyEvent Erase{Key::Backspace, '\x7f'};
 
-std::ostream& operator<<(std::ostream& out, const Key& key) {
-  return out << "{char 0x" << std::hex << (static_cast<unsigned>(key.character) & 0xFF)
-             << ", key 0x" << key.code << std::dec << '}';
-}
-
-const Key Enter{'\r', ReturnKey};
-const Key Sequence{0, UnnamedKey};
-const Key Escape{'\x1b', EscapeKey};
-const Key Erase{'\x7f', BackspaceKey};
-
-std::vector<Key> Typed(const std::string& text) {
-  std::vector<Key> keys;
-  for (const char c : text) keys.push_back(Key{c, UnnamedKey});
-  return keys;
+std::vector<KeyEvent> Typed(const std::string& text) {
+  return CharacterKeys(text);
 }
 
 // The keys of a dropped file's name, which keep its double quotes.
-std::vector<Key> Dropped(const std::string& name) {
-  std::vector<Key> keys;
-  for (const char c : name) keys.push_back(Key{c, DroppedNameKey});
-  return keys;
+std::vector<KeyEvent> Dropped(const std::string& name) {
+  return CharacterKeys(name, Key::DroppedName);
 }
 
-std::vector<Key> Join(std::initializer_list<std::vector<Key>> parts) {
-  std::vector<Key> keys;
+KeyEvent Stray(unsigned char byte) {
+  return KeyEvent{Key::StrayByte, byte};
+}
+
+std::vector<KeyEvent> Join(std::initializer_list<std::vector<KeyEvent>> parts) {
+  std::vector<KeyEvent> keys;
   for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
   return keys;
 }
 
 // Feeds the bytes the way the input source does, taking every decoded event
 // before the next byte; optionally the input then pauses past its patience.
-std::vector<Key> Decode(KeyDecoder& decoder, const std::string& bytes, bool pause) {
-  std::vector<Key> keys;
+std::vector<KeyEvent> Decode(KeyDecoder& decoder, const std::string& bytes, bool pause) {
+  std::vector<KeyEvent> keys;
   const auto drain = [&] {
-    InputRecord event{};
-    while (TakeDecodedEvent(decoder, event)) {
-      EXPECT_EQ(event.EventType, KeyEventType);
-      EXPECT_EQ(event.Event.KeyEvent.bKeyDown, 1);
-      EXPECT_EQ(event.Event.KeyEvent.wRepeatCount, 1);
-      keys.push_back(Key{event.Event.KeyEvent.uChar.AsciiChar, event.Event.KeyEvent.wVirtualKeyCode});
-    }
+    KeyEvent event{};
+    while (TakeDecodedEvent(decoder, event)) keys.push_back(event);
+    EXPECT_FALSE(HasDecodedEvent(decoder));
   };
   for (const char c : bytes) {
     drain();
@@ -78,7 +61,7 @@ struct DecoderCase {
   const char* name;
   std::string bytes;
   bool pause;
-  std::vector<Key> keys;
+  std::vector<KeyEvent> keys;
 };
 
 class KeyDecoding : public testing::TestWithParam<Named<DecoderCase>> {
@@ -101,11 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"CarriageReturn", "\r", false, {Enter}},
         DecoderCase{"LineFeed", "\n", false, {Enter}},
         DecoderCase{"Delete", "\x7f", false, {Erase}},
-        DecoderCase{"BackspaceByte", "\b", false, {Key{'\b', BackspaceKey}}},
+        DecoderCase{"BackspaceByte", "\b", false, {KeyEvent{Key::Backspace, '\b'}}},
         DecoderCase{"Printable", "a ~", false, Typed("a ~")},
         DecoderCase{"OtherControls", std::string("\t\x01\x03\x00", 4), false,
-                    Typed(std::string("\t\x01\x03\x00", 4))},
-        DecoderCase{"HighBytes", "\xc3\xa9\xff\x80", false, Typed("\xc3\xa9\xff\x80")},
+                    Join({Typed("\t\x01\x03"), {Sequence}})},
+        DecoderCase{"HighBytes", "\xc3\xa9\xff\x80", false,
+                    {Pressed(0xE9), Stray(0xFF), Stray(0x80)}},
         DecoderCase{"ArrowBetweenLetters", "a\x1b[Db", false, Join({Typed("a"), {Sequence}, Typed("b")})},
         DecoderCase{"DeleteKey", "\x1b[3~", false, {Sequence}},
         DecoderCase{"HomeEnd", "\x1b[H\x1b[F\x1b[1~\x1b[4~", false, {Sequence, Sequence, Sequence, Sequence}},
@@ -145,6 +129,45 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"UnendedLinesAfterPauseAreText", "\x1b[200~ab\rcd\n", true, Typed("abcd")}),
     CaseName());
 
+// The bytes of a character make one key once they are all there; a byte
+// that is part of no character, or one of a character cut short, is a
+// stray byte, taken before what cut it.
+INSTANTIATE_TEST_SUITE_P(
+    Characters, KeyDecoding,
+    testing::Values(
+        DecoderCase{"Whole", "K\xC3\xA4\xD0\x9A\xE5\x9C\xB0\xF0\x9F\x8E\xAE", false,
+                    {Pressed('K'), Pressed(0xE4), Pressed(0x41A), Pressed(0x5730), Pressed(0x1F3AE)}},
+        DecoderCase{"C1ControlIsACharacter", "\xC2\x85", false, {Pressed(0x85)}},
+        DecoderCase{"StrayBytes", "a\xE9" "b\xFF\x9B", false,
+                    {Pressed('a'), Stray(0xE9), Pressed('b'), Stray(0xFF), Stray(0x9B)}},
+        DecoderCase{"OverlongForm", "\xC0\xAF", false, {Stray(0xC0), Stray(0xAF)}},
+        DecoderCase{"PastUnicode", "\xF4\x90\x80\x80", false,
+                    {Stray(0xF4), Stray(0x90), Stray(0x80), Stray(0x80)}},
+        // A POSIX name holds no surrogate: its bytes are no character.
+        DecoderCase{"SurrogateBytes", "\xED\xA0\xBD", false, {Stray(0xED), Stray(0xA0), Stray(0xBD)}},
+        DecoderCase{"CutByAnother", "\xE5\x9C" "a", false, {Stray(0xE5), Stray(0x9C), Pressed('a')}},
+        DecoderCase{"CutByANewStart", "\xF0\x9F\xC3\xA9", false,
+                    {Stray(0xF0), Stray(0x9F), Pressed(0xE9)}},
+        DecoderCase{"CutByEnter", "x\xF0\x9F\x8E\r", false,
+                    {Pressed('x'), Stray(0xF0), Stray(0x9F), Stray(0x8E), Enter}},
+        DecoderCase{"CutByAQuote", "\xC3\"\xA9", false, {Stray(0xC3), Pressed('"'), Stray(0xA9)}},
+        DecoderCase{"CutByAControl", "b\xC2\x05\x85", false,
+                    {Pressed('b'), Stray(0xC2), Pressed(0x05), Stray(0x85)}},
+        DecoderCase{"CutByBackspace", "ab\xC3\x7f", false,
+                    {Pressed('a'), Pressed('b'), Stray(0xC3), Erase}},
+        DecoderCase{"CutByEscape", "\xC3\x1bx", false, {Stray(0xC3), Escape, Pressed('x')}},
+        DecoderCase{"CutByAnEscapeAlone", "\xE2\x82\x1b", true, {Stray(0xE2), Stray(0x82), Escape}},
+        // A key without a character leaves one under way as it is.
+        DecoderCase{"WholeAcrossAnArrow", "\xC3\x1b[D\xA9", false, {Sequence, Pressed(0xE9)}},
+        DecoderCase{"CutByTheByteThatCutsASequence", "\xF0\x9F\x8E\x1b[\x01", false,
+                    {Sequence, Stray(0xF0), Stray(0x9F), Stray(0x8E), Pressed(0x01)}},
+        DecoderCase{"WholeAcrossANul", std::string("\xC3\x00\xA9", 3), false, {Sequence, Pressed(0xE9)}},
+        DecoderCase{"InAPasteAsText", "\x1b[200~\xC3\xA9\n\xC3\x1b[201~x", false,
+                    {Pressed(0xE9), Stray(0xC3), Pressed('x')}},
+        DecoderCase{"InADroppedName", "\x1b[200~'/\xC3\xA9\xFF.dat'\x1b[201~", false,
+                    Join({Dropped("/"), {Pressed(0xE9, Key::DroppedName), Stray(0xFF)}, Dropped(".dat")})}),
+    CaseName());
+
 class LongPaste : public KeyDecoding {};
 
 // A paste longer than can be collected is never cut short: every printable
@@ -155,8 +178,8 @@ TEST_F(LongPaste, IsDeliveredWholeAsTyped) {
     while (text.size() < length - 1) text += static_cast<char>('a' + text.size() % 26);
     text += "'";
     ResetKeyDecoder(*decoder);
-    const std::vector<Key> keys = Decode(*decoder, "\x1b[200~" + text + "\x1b[201~z", false);
-    const std::vector<Key> expected = length <= PasteCapacity
+    const std::vector<KeyEvent> keys = Decode(*decoder, "\x1b[200~" + text + "\x1b[201~z", false);
+    const std::vector<KeyEvent> expected = length <= PasteCapacity
                                           ? Join({Dropped(text.substr(1, text.size() - 2)), Typed("z")})
                                           : Typed(text + "z");
     EXPECT_EQ(keys, expected) << "paste of " << length << " bytes";
@@ -167,7 +190,7 @@ TEST_F(LongPaste, CutInsideItsEndMarkerAtTheBoundaryStaysWhole) {
   std::string text(PasteCapacity - 2, 'q');
   text += "\x1b[20";  // part of an end marker crossing the capacity, then more text
   text += "ab";
-  const std::vector<Key> keys = Decode(*decoder, "\x1b[200~" + text + "\x1b[201~", false);
+  const std::vector<KeyEvent> keys = Decode(*decoder, "\x1b[200~" + text + "\x1b[201~", false);
   EXPECT_EQ(keys, Typed(std::string(PasteCapacity - 2, 'q') + "[20ab"));
 }
 
@@ -181,7 +204,7 @@ TEST_F(LongPaste, OfLinesNeverPressesEnter) {
     lines += line + (i % 2 == 0 ? "\r" : "\r\n");
     printable += line;
   }
-  const std::vector<Key> keys = Decode(*decoder, "\x1b[200~" + lines + "\x1b[201~\r", false);
+  const std::vector<KeyEvent> keys = Decode(*decoder, "\x1b[200~" + lines + "\x1b[201~\r", false);
   EXPECT_EQ(keys, Join({Typed(printable), {Enter}}));
 }
 
@@ -194,13 +217,13 @@ TEST_F(LongPaste, PatienceIsLongerInsideAPasteThanAfterAnEscape) {
 }
 
 // The bytes as they stand, one by one: what a typist's keys give.
-std::vector<Key> DecodedOneByOne(const std::string& bytes) {
+std::vector<KeyEvent> DecodedOneByOne(const std::string& bytes) {
   auto fresh = std::make_unique<KeyDecoder>();
   ResetKeyDecoder(*fresh);
   return Decode(*fresh, bytes, true);
 }
 
-std::vector<Key> Printable(const std::string& text) {
+std::vector<KeyEvent> Printable(const std::string& text) {
   std::string kept;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -217,7 +240,7 @@ class DropFormDecoding : public testing::TestWithParam<DropForm> {
 
 TEST_P(DropFormDecoding, WithPasteMarkersGivesThePathOrThePrintableBytes) {
   const DropForm& form = GetParam();
-  const std::vector<Key> keys = Decode(*decoder, "\x1b[200~" + form.text + "\x1b[201~", false);
+  const std::vector<KeyEvent> keys = Decode(*decoder, "\x1b[200~" + form.text + "\x1b[201~", false);
   EXPECT_EQ(keys, form.path != nullptr ? Dropped(form.path) : Printable(form.text));
 }
 

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "drop_forms.h"
+#include "platform/path_text.h"
+#include "tests/support/key_events.h"
 
 namespace {
 
@@ -33,28 +35,37 @@ class PipeFixture : public Base {
     if (ends[1] >= 0) close(ends[1]);
     ends[1] = -1;
   }
-  // Waits without a time limit, as the final wait does, then reads.
+  // Waits without a time limit, as the final wait does, then reads keys
+  // until their characters make count bytes of text.
   std::string NextCharacters(std::size_t count) {
     std::string characters;
-    for (std::size_t i = 0; i < count; ++i) {
+    while (characters.size() < count) {
       EXPECT_TRUE(source.waitForEvent(source.context, InfiniteWait));
-      InputRecord event{};
-      source.readEvent(source.context, event);
-      EXPECT_EQ(event.EventType, KeyEventType);
-      EXPECT_NE(event.Event.KeyEvent.bKeyDown, 0);
-      characters += event.Event.KeyEvent.uChar.AsciiChar;
+      KeyEvent event{};
+      EXPECT_TRUE(source.readEvent(source.context, event));
+      characters += TextOf(event);
     }
     return characters;
   }
 
   // Writes the bytes one at a time as a typist's keys come: each once the
-  // key before has come out and the source has looked and found nothing.
+  // key before has come out, or its character is under way, and the source
+  // has looked and found nothing.
   std::string TypeOneByOne(const std::string& bytes) {
     std::string characters;
+    std::string underWay;
     for (const char byte : bytes) {
       EXPECT_FALSE(source.waitForEvent(source.context, 1));
       Write(std::string(1, byte));
-      characters += NextCharacters(1);
+      underWay += byte;
+      uint32_t codePoint = 0;
+      std::size_t size = 0;
+      if (ScanPathCharacter(underWay.data(), underWay.size(), codePoint, size) ==
+          CharacterScan::Incomplete) {
+        continue;
+      }
+      characters += NextCharacters(underWay.size());
+      underWay.clear();
     }
     return characters;
   }
@@ -80,13 +91,13 @@ std::string TypedCharacters(const std::string& bytes) {
   auto decoder = std::make_unique<KeyDecoder>();
   ResetKeyDecoder(*decoder);
   std::string characters;
-  InputRecord event{};
+  KeyEvent event{};
   for (const char byte : bytes) {
-    while (TakeDecodedEvent(*decoder, event)) characters += event.Event.KeyEvent.uChar.AsciiChar;
+    while (TakeDecodedEvent(*decoder, event)) characters += TextOf(event);
     DecodeByte(*decoder, static_cast<unsigned char>(byte));
   }
   FinishPendingInput(*decoder);
-  while (TakeDecodedEvent(*decoder, event)) characters += event.Event.KeyEvent.uChar.AsciiChar;
+  while (TakeDecodedEvent(*decoder, event)) characters += TextOf(event);
   return characters;
 }
 
@@ -107,9 +118,37 @@ TEST_F(KeyEventInputOverPipe, EndOfInputIsEnterForEveryRead) {
   Write("ok");
   CloseWriter();
   EXPECT_EQ(NextCharacters(5), "ok\r\r\r");
-  InputRecord event{};
-  source.readEvent(source.context, event);
-  EXPECT_EQ(event.Event.KeyEvent.wVirtualKeyCode, ReturnKey);
+  KeyEvent event{};
+  EXPECT_TRUE(source.readEvent(source.context, event));
+  EXPECT_EQ(event, Pressed('\r', Key::Enter));
+}
+
+// The end cuts a character short, as Enter typed there would.
+TEST_F(KeyEventInputOverPipe, CharacterUnderWayAtEndOfInputIsAStrayByteThenEnter) {
+  Write("a\xE2\x82");
+  CloseWriter();
+  std::vector<KeyEvent> keys(5);
+  for (KeyEvent& key : keys) {
+    ASSERT_TRUE(source.waitForEvent(source.context, InfiniteWait));
+    ASSERT_TRUE(source.readEvent(source.context, key));
+  }
+  EXPECT_EQ(keys, (std::vector<KeyEvent>{Pressed('a'), Pressed(0xE2, Key::StrayByte),
+                                         Pressed(0x82, Key::StrayByte), Pressed('\r', Key::Enter),
+                                         Pressed('\r', Key::Enter)}));
+}
+
+// A character's first bytes, written apart, wait for the rest without a limit.
+TEST_F(KeyEventInputOverPipe, CharacterWrittenInPiecesIsOneKey) {
+  Write("\xF0\x9F");
+  EXPECT_FALSE(source.waitForEvent(source.context, 20)) << "half a character is no key yet";
+  Write("\x8E");
+  EXPECT_FALSE(source.waitForEvent(source.context, 20)) << "nor three quarters";
+  Write("\xAE");
+  KeyEvent event{};
+  ASSERT_TRUE(source.waitForEvent(source.context, InfiniteWait));
+  ASSERT_TRUE(source.readEvent(source.context, event));
+  EXPECT_EQ(event, Pressed(0x1F3AE));
+  ExpectNothingMore();
 }
 
 TEST_F(KeyEventInputOverPipe, EscapeAloneEndsAWaitWithoutLimit) {
@@ -262,6 +301,17 @@ TEST_F(KeyEventInputOverPipe, DiscardDropsTheRestOfTheBurst) {
   ExpectNothingMore();
 }
 
+// A character begun in what was dropped joins nothing typed after it.
+TEST_F(KeyEventInputOverPipe, DiscardDropsACharacterUnderWay) {
+  Write("xyyyy\xC3");
+  EXPECT_EQ(NextCharacters(1), "x");
+  DiscardInputUnderWay(*input);
+  Pause(5 * BurstGapMilliseconds);
+  Write("\xA9" "after");
+  EXPECT_EQ(NextCharacters(6), "\xA9" "after");
+  ExpectNothingMore();
+}
+
 TEST_F(KeyEventInputOverPipe, DiscardFollowsAPasteUnderWayToItsEnd) {
   Write("\x1b[200~" + std::string(BurstCapacity + 10, 'p'));
   EXPECT_EQ(NextCharacters(1), "p");
@@ -304,9 +354,9 @@ TEST(KeyEventInputFailures, AReadErrorIsEnter) {
   const InputSource source = KeyEventInputSource(*input);
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(source.waitForEvent(source.context, InfiniteWait));
-    InputRecord event{};
-    source.readEvent(source.context, event);
-    EXPECT_EQ(event.Event.KeyEvent.uChar.AsciiChar, '\r');
+    KeyEvent event{};
+    EXPECT_TRUE(source.readEvent(source.context, event));
+    EXPECT_EQ(event, Pressed('\r', Key::Enter));
   }
 }
 
@@ -323,9 +373,9 @@ TEST(KeyEventInputFromFile, AFileIsReadAsKeysThenEnter) {
   std::string characters;
   for (int i = 0; i < 10; ++i) {
     ASSERT_TRUE(source.waitForEvent(source.context, 50));
-    InputRecord event{};
-    source.readEvent(source.context, event);
-    characters += event.Event.KeyEvent.uChar.AsciiChar;
+    KeyEvent event{};
+    EXPECT_TRUE(source.readEvent(source.context, event));
+    characters += TextOf(event);
   }
   EXPECT_EQ(characters, "map.dat\r\r\r");
   close(file);

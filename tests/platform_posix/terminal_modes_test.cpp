@@ -19,6 +19,7 @@
 
 #include "platform/posix/terminal/key_event_input.h"
 #include "platform/posix/terminal/terminal_type.h"
+#include "tests/support/key_events.h"
 #include "tests/support/program_command.h"
 #include "tests/support/same_modes.h"
 #include "tests/support/signal_name.h"
@@ -162,9 +163,9 @@ TEST_F(TerminalModes, KeysFromTheTerminalBecomeEvents) {
   std::string characters;
   for (int i = 0; i < 11; ++i) {
     ASSERT_TRUE(source.waitForEvent(source.context, InfiniteWait));
-    InputRecord event{};
-    source.readEvent(source.context, event);
-    characters += event.Event.KeyEvent.uChar.AsciiChar;
+    KeyEvent event{};
+    EXPECT_TRUE(source.readEvent(source.context, event));
+    characters += TextOf(event);
   }
   EXPECT_EQ(characters, std::string("x\0/a b.dat\r", 11));
 }

@@ -12,6 +12,7 @@
 #include "console/path_line_editor.h"
 #include "console/text_cells.h"
 #include "platform/windows/wide_text.h"
+#include "tests/support/key_events.h"
 #include "tests/support/path_names.h"
 
 namespace {
@@ -23,6 +24,19 @@ INPUT_RECORD Key(bool down, WORD virtualKey, wchar_t unit) {
   record.Event.KeyEvent.wRepeatCount = 1;
   record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
   record.Event.KeyEvent.uChar.UnicodeChar = unit;
+  return record;
+}
+
+INPUT_RECORD Repeated(INPUT_RECORD record, WORD count) {
+  record.Event.KeyEvent.wRepeatCount = count;
+  return record;
+}
+
+// A record that is no key, whose remaining bytes look like a printable key
+// going down, so that reading its key fields would take it for one.
+INPUT_RECORD Other(WORD eventType) {
+  INPUT_RECORD record = Key(true, 'M', L'm');
+  record.EventType = eventType;
   return record;
 }
 
@@ -58,14 +72,14 @@ struct Queue {
 
 bool WaitForQueued(void*, int) { return true; }
 
-void ReadQueued(void* context, InputRecord& event) {
+bool ReadQueued(void* context, KeyEvent& event) {
   Queue& queue = *static_cast<Queue*>(context);
-  if (TakeConsoleKeyEvent(queue.keys, event)) return;
+  if (TakeConsoleKeyEvent(queue.keys, event)) return true;
   // Past the records: Enter, so that a faulty editor ends.
   const INPUT_RECORD record =
       queue.next < queue.records.size() ? queue.records[queue.next++] : Key(true, VK_RETURN, L'\r');
   TakeConsoleRecord(queue.keys, record);
-  TakeConsoleKeyEvent(queue.keys, event);
+  return TakeConsoleKeyEvent(queue.keys, event);
 }
 
 void Write(void* context, const char* text, std::size_t length) {
@@ -171,7 +185,60 @@ INSTANTIATE_TEST_SUITE_P(
                    {Key(false, 'A', L'q'), Key(true, 'A', L'r'), Key(false, 'A', L'r')}, "r"},
         // Alt alone, released with no character, stays a modifier.
         RecordCase{"AltWithoutCharacter", {Key(true, VK_MENU, 0), Key(false, VK_MENU, 0), Key(true, 'A', L's')},
-                   "s"}),
+                   "s"},
+        RecordCase{"ReleaseOfEnterDoesNotEnd", {Key(false, VK_RETURN, L'\r'), Key(true, 'A', L'z')}, "z"},
+        RecordCase{"RepeatCountTypesOnce", {Repeated(Key(true, 'A', L'r'), 3)}, "r"},
+        RecordCase{"RecordsThatAreNoKeyTypeNothing",
+                   {Other(MOUSE_EVENT), Other(FOCUS_EVENT), Other(MENU_EVENT), Other(WINDOW_BUFFER_SIZE_EVENT),
+                    Key(true, 'A', L'n')},
+                   "n"}),
     [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+
+// The events that records make, as the editor and the final wait see them.
+struct EventCase {
+  const char* name;
+  std::vector<INPUT_RECORD> records;
+  std::vector<KeyEvent> events;
+};
+
+class ConsoleKeyEvents : public testing::TestWithParam<EventCase> {};
+
+TEST_P(ConsoleKeyEvents, AreTheKeysGoingDown) {
+  ConsoleKeys keys{};
+  std::vector<KeyEvent> events;
+  for (const INPUT_RECORD& record : GetParam().records) {
+    TakeConsoleRecord(keys, record);
+    KeyEvent event{};
+    while (TakeConsoleKeyEvent(keys, event)) events.push_back(event);
+  }
+  EXPECT_EQ(events, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ConsoleKeyEvents,
+    testing::Values(
+        EventCase{"NamedKeys",
+                  {Key(true, VK_RETURN, L'\r'), Key(true, VK_BACK, L'\b'), Key(true, VK_ESCAPE, 0x1B),
+                   Key(true, VK_SHIFT, 0), Key(true, VK_CONTROL, 0), Key(true, VK_MENU, 0),
+                   Key(true, VK_LEFT, 0), Key(true, 'M', L'\r')},
+                  {Pressed('\r', Key::Enter), Pressed('\b', Key::Backspace), Pressed(0x1B, Key::Escape),
+                   Pressed(0, Key::Shift), Pressed(0, Key::Control), Pressed(0, Key::Alt), Pressed(0),
+                   Pressed('\r')}},
+        EventCase{"ReleasesAndOtherRecordsMakeNone",
+                  {Key(false, 'A', L'a'), Key(false, VK_SHIFT, 0), Other(MOUSE_EVENT),
+                   Other(WINDOW_BUFFER_SIZE_EVENT), Other(FOCUS_EVENT), Other(MENU_EVENT)},
+                  {}},
+        EventCase{"Characters", {Key(true, 'A', L'a'), Key(true, VK_PACKET, 0xE9), Key(true, 'A', 0x5730)},
+                  {Pressed('a'), Pressed(0xE9), Pressed(0x5730)}},
+        // The lead's key goes down at once; the character waits for the trail.
+        EventCase{"Pair", {Key(true, 'A', Lead), Key(false, 'A', Lead), Key(true, 'A', Trail)},
+                  {Pressed(0), Pressed(0x1F3AE)}},
+        EventCase{"LeadAlone", {Key(true, 'A', Lead), Key(true, VK_RETURN, L'\r')},
+                  {Pressed(0), Pressed(Lead), Pressed('\r', Key::Enter)}},
+        EventCase{"AltNumpadCharacterIsNoAlt",
+                  {Key(true, VK_MENU, 0), Key(true, VK_NUMPAD2, 0), Key(false, VK_NUMPAD2, 0),
+                   Key(false, VK_MENU, L'\x2'), Key(false, VK_MENU, L'x')},
+                  {Pressed(0, Key::Alt), Pressed(0), Pressed(2), Pressed('x')}}),
+    [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,18 +1,25 @@
 // What the decoder accepts. Every event is one key going down, once.
 //
-//   CR (0x0D), LF (0x0A)   Enter: character CR, ReturnKey
-//   DEL (0x7F), BS (0x08)  Backspace: that byte as its character, BackspaceKey
-//   any other byte         that character, UnnamedKey (controls too: the editor
-//                          drops them; a character of several bytes, one key each)
+//   CR (0x0D), LF (0x0A)   Enter: character CR, Key::Enter
+//   DEL (0x7F), BS (0x08)  Backspace: that byte as its character, Key::Backspace
+//   NUL (0x00)             a key without a character, Key::Other
+//   any other byte         the character of the path text (platform/path_text.h)
+//                          that it begins, Key::Other (controls too: the editor
+//                          drops them), once its bytes are all there. A byte
+//                          that is part of no character, or one of a character
+//                          that a byte which cannot follow cut short, is
+//                          Key::StrayByte with that byte's value. Keys without
+//                          a character leave a character under way as it is;
+//                          every other key cuts it short.
 //   ESC [ P... F           CSI: parameter bytes P in 0x20-0x3F (the first
 //                          SequenceParameterCapacity kept), final byte F in
-//                          0x40-0x7E; one key, no character, UnnamedKey
+//                          0x40-0x7E; one key, no character, Key::Other
 //   ESC O F                SS3, F in 0x40-0x7E: likewise one such key
 //   ESC [ 200 ~            paste start; ESC [ 201 ~ paste end. One dropped file's
-//                          path gives its plain path's keys, DroppedNameKey; any
-//                          other paste, its bytes less the controls; one longer
-//                          than PasteCapacity streams them
-//   ESC x                  x not [ or O: Escape (ESC, EscapeKey), then x decoded anew
+//                          path gives its plain path's characters, Key::DroppedName;
+//                          any other paste, its bytes less the controls; one
+//                          longer than PasteCapacity streams them
+//   ESC x                  x not [ or O: Escape (ESC, Key::Escape), then x decoded anew
 //   ESC                    alone for EscapePatienceMilliseconds: Escape
 //
 // A CSI or SS3 cut by a byte that cannot belong to it, or left unfinished for
@@ -22,7 +29,7 @@
 // came after a pause, each within key_event_input's BurstGapMilliseconds of
 // the one before, are one burst; a burst shorter than its BurstCapacity in the
 // shape of a drop (HasUnmarkedDropShape) gives its plain path's keys
-// (DroppedNameKey), any other is typed.
+// (Key::DroppedName), any other is typed.
 #include "platform/posix/terminal/key_decoder.h"
 
 #include <cstring>
@@ -38,8 +45,18 @@ constexpr unsigned char Backspace = 0x08;
 constexpr char PasteEndMarker[] = "\x1b[201~";
 constexpr std::size_t PasteEndMarkerLength = sizeof PasteEndMarker - 1;
 
-void Push(KeyDecoder& decoder, const InputRecord& event) {
-  PushKeyEvent(decoder.events, event);
+// The key that one typed byte makes, its character still that byte.
+KeyEvent KeyForByte(unsigned char byte) {
+  if (byte == CarriageReturn || byte == LineFeed) return KeyEvent{Key::Enter, CarriageReturn};
+  if (byte == Delete || byte == Backspace) return KeyEvent{Key::Backspace, byte};
+  return KeyEvent{Key::Other, byte};
+}
+
+// A key without a character: a sequence's.
+constexpr KeyEvent NoCharacterKey{Key::Other, 0};
+
+void Push(KeyDecoder& decoder, const KeyEvent& event) {
+  PushKeyEvent(decoder.keyBytes, event);
 }
 
 void Deliver(KeyDecoder& decoder, const char* bytes, std::size_t length, bool isName) {
@@ -141,7 +158,7 @@ bool IsFinalByte(unsigned char byte) {
 // A sequence cut short by a byte that cannot belong to it still was one key;
 // the byte is decoded afresh.
 void AbandonSequence(KeyDecoder& decoder, unsigned char byte) {
-  Push(decoder, KeyDownEvent(0, UnnamedKey));
+  Push(decoder, NoCharacterKey);
   decoder.state = DecoderState::Ground;
   DecodeGround(decoder, byte);
 }
@@ -157,7 +174,7 @@ void DecodeControlSequence(KeyDecoder& decoder, unsigned char byte) {
     if (byte == '~' && ParametersAre(decoder, "200")) {
       StartPaste(decoder);
     } else {
-      Push(decoder, KeyDownEvent(0, UnnamedKey));
+      Push(decoder, NoCharacterKey);
       decoder.state = DecoderState::Ground;
     }
   } else {
@@ -172,23 +189,62 @@ void DecodeEscaped(KeyDecoder& decoder, unsigned char byte) {
     StartSequence(decoder, DecoderState::SingleShift);
   } else {
     // Not a sequence: the Escape key, then this byte as typed (Alt and a key).
-    Push(decoder, KeyDownEvent(static_cast<char>(Escape), EscapeKey));
+    Push(decoder, KeyEvent{Key::Escape, Escape});
     decoder.state = DecoderState::Ground;
     DecodeGround(decoder, byte);
   }
 }
 
-}  // namespace
-
-InputRecord KeyForByte(unsigned char byte) {
-  if (byte == CarriageReturn || byte == LineFeed) {
-    return KeyDownEvent(CarriageReturn, ReturnKey);
+// The next key whose character is still a byte: the delivery's first.
+bool TakeKeyByte(KeyDecoder& decoder, KeyEvent& event) {
+  if (decoder.deliveryNext < decoder.deliveryLength) {
+    const auto byte = static_cast<unsigned char>(decoder.delivery[decoder.deliveryNext++]);
+    // A name holds no control, so none of its bytes is Enter or Backspace.
+    event = decoder.deliveryIsName ? KeyEvent{Key::DroppedName, byte} : KeyForByte(byte);
+    return true;
   }
-  if (byte == Delete || byte == Backspace) {
-    return KeyDownEvent(static_cast<char>(byte), BackspaceKey);
-  }
-  return KeyDownEvent(static_cast<char>(byte), UnnamedKey);
+  return TakeKeyEvent(decoder.keyBytes, event);
 }
+
+// The bytes gathered so far as the characters they are whole, each with
+// the key of its first byte, or as stray bytes.
+void TakeWholeCharacters(KeyDecoder& decoder) {
+  while (decoder.characterLength > 0) {
+    uint32_t codePoint = 0;
+    std::size_t size = 0;
+    const CharacterScan scan =
+        ScanPathCharacter(decoder.character, decoder.characterLength, codePoint, size);
+    if (scan == CharacterScan::Incomplete) return;
+    if (scan == CharacterScan::Complete) {
+      PushKeyEvent(decoder.events, KeyEvent{decoder.characterKeys[0], codePoint});
+    } else {
+      PushKeyEvent(decoder.events,
+                   KeyEvent{Key::StrayByte, static_cast<unsigned char>(decoder.character[0])});
+    }
+    decoder.characterLength -= size;
+    std::memmove(decoder.character, decoder.character + size, decoder.characterLength);
+    std::memmove(decoder.characterKeys, decoder.characterKeys + size,
+                 decoder.characterLength * sizeof(Key));
+  }
+}
+
+// Keys with characters are made from their bytes until one is ready, so
+// that an event is waiting exactly when HasDecodedEvent says so.
+void Assemble(KeyDecoder& decoder) {
+  KeyEvent key{};
+  while (decoder.events.count == 0 && TakeKeyByte(decoder, key)) {
+    if (key.character == 0) {
+      PushKeyEvent(decoder.events, key);
+      continue;
+    }
+    decoder.character[decoder.characterLength] = static_cast<char>(key.character);
+    decoder.characterKeys[decoder.characterLength] = key.key;
+    ++decoder.characterLength;
+    TakeWholeCharacters(decoder);
+  }
+}
+
+}  // namespace
 
 void ResetKeyDecoder(KeyDecoder& decoder) {
   decoder.state = DecoderState::Ground;
@@ -197,6 +253,8 @@ void ResetKeyDecoder(KeyDecoder& decoder) {
   decoder.pasteLength = 0;
   decoder.endMarkerMatched = 0;
   Deliver(decoder, nullptr, 0, false);
+  ClearKeyEvents(decoder.keyBytes);
+  decoder.characterLength = 0;
   ClearKeyEvents(decoder.events);
 }
 
@@ -213,7 +271,7 @@ void DecodeByte(KeyDecoder& decoder, unsigned char byte) {
       break;
     case DecoderState::SingleShift:
       if (IsFinalByte(byte)) {
-        Push(decoder, KeyDownEvent(0, UnnamedKey));
+        Push(decoder, NoCharacterKey);
         decoder.state = DecoderState::Ground;
       } else {
         AbandonSequence(decoder, byte);
@@ -224,6 +282,7 @@ void DecodeByte(KeyDecoder& decoder, unsigned char byte) {
       DecodePasted(decoder, byte);
       break;
   }
+  Assemble(decoder);
 }
 
 bool DecodeUnmarkedDrop(KeyDecoder& decoder, const char* bytes, std::size_t length) {
@@ -234,6 +293,7 @@ bool DecodeUnmarkedDrop(KeyDecoder& decoder, const char* bytes, std::size_t leng
     return false;
   }
   Deliver(decoder, decoder.path, pathLength, true);
+  Assemble(decoder);
   return true;
 }
 
@@ -242,11 +302,11 @@ void FinishPendingInput(KeyDecoder& decoder) {
     case DecoderState::Ground:
       return;
     case DecoderState::Escape:
-      Push(decoder, KeyDownEvent(static_cast<char>(Escape), EscapeKey));
+      Push(decoder, KeyEvent{Key::Escape, Escape});
       break;
     case DecoderState::ControlSequence:
     case DecoderState::SingleShift:
-      Push(decoder, KeyDownEvent(0, UnnamedKey));
+      Push(decoder, NoCharacterKey);
       break;
     case DecoderState::Paste:
     case DecoderState::PasteStreaming:
@@ -256,6 +316,7 @@ void FinishPendingInput(KeyDecoder& decoder) {
       break;
   }
   decoder.state = DecoderState::Ground;
+  Assemble(decoder);
 }
 
 int PendingInputPatience(const KeyDecoder& decoder) {
@@ -274,16 +335,18 @@ int PendingInputPatience(const KeyDecoder& decoder) {
 }
 
 bool HasDecodedEvent(const KeyDecoder& decoder) {
-  return decoder.deliveryNext < decoder.deliveryLength || decoder.events.count > 0;
+  return decoder.events.count > 0;
 }
 
-bool TakeDecodedEvent(KeyDecoder& decoder, InputRecord& event) {
-  if (decoder.deliveryNext < decoder.deliveryLength) {
-    const char byte = decoder.delivery[decoder.deliveryNext++];
-    // A name holds no control, so none of its bytes is Enter or Backspace.
-    event = decoder.deliveryIsName ? KeyDownEvent(byte, DroppedNameKey)
-                                   : KeyForByte(static_cast<unsigned char>(byte));
-    return true;
+bool TakeDecodedEvent(KeyDecoder& decoder, KeyEvent& event) {
+  const bool taken = TakeKeyEvent(decoder.events, event);
+  Assemble(decoder);
+  return taken;
+}
+
+void DropDecodedEvents(KeyDecoder& decoder) {
+  KeyEvent event{};
+  while (TakeDecodedEvent(decoder, event)) {
   }
-  return TakeKeyEvent(decoder.events, event);
+  decoder.characterLength = 0;
 }

@@ -1,5 +1,6 @@
 // Terminal input bytes turned into key events, one at a time: escape
-// sequences become one key without a character. A bracketed paste of one
+// sequences become one key without a character, and the bytes of a
+// character of the path text one key with that character. A bracketed paste of one
 // dropped file becomes the keys of its plain path; any other paste, the keys
 // of its printable bytes alone, so that a paste never presses Enter. Bytes
 // that arrived together without paste markers, in the shape of a drop,
@@ -10,6 +11,7 @@
 
 #include "platform/console_io.h"
 #include "platform/key_event_ring.h"
+#include "platform/path_text.h"
 
 // A longer paste is never taken for a path: its printable bytes stream out.
 constexpr std::size_t PasteCapacity = 4096;
@@ -41,7 +43,15 @@ struct KeyDecoder {
   const char* delivery;
   std::size_t deliveryLength;
   std::size_t deliveryNext;
-  bool deliveryIsName;  // a dropped file's name: DroppedNameKey keys
+  bool deliveryIsName;  // a dropped file's name: Key::DroppedName keys
+  // Keys whose character is still one byte of the text, in the order of
+  // their bytes, behind the delivery.
+  KeyEventRing keyBytes;
+  // The first bytes of a character not yet complete, each with its key.
+  char character[LongestPathCharacter];
+  Key characterKeys[LongestPathCharacter];
+  std::size_t characterLength;
+  // Keys with whole characters, ready to be taken.
   KeyEventRing events;
 };
 
@@ -60,6 +70,6 @@ void FinishPendingInput(KeyDecoder& decoder);
 int PendingInputPatience(const KeyDecoder& decoder);
 bool HasDecodedEvent(const KeyDecoder& decoder);
 // False when no event is waiting.
-bool TakeDecodedEvent(KeyDecoder& decoder, InputRecord& event);
-// The key event that one typed byte makes.
-InputRecord KeyForByte(unsigned char byte);
+bool TakeDecodedEvent(KeyDecoder& decoder, KeyEvent& event);
+// Drops every event waiting, and the bytes of a character under way.
+void DropDecodedEvents(KeyDecoder& decoder);

@@ -140,16 +140,13 @@ bool WaitForKeyEvent(void* context, int timeoutMilliseconds) {
   }
 }
 
-void ReadKeyEvent(void* context, InputRecord& event) {
+// After the end of input, Enter cuts a character under way short, as typed.
+bool ReadKeyEvent(void* context, KeyEvent& event) {
   KeyEventInput& input = *static_cast<KeyEventInput*>(context);
   WaitForKeyEvent(context, InfiniteWait);
-  if (!TakeDecodedEvent(input.decoder, event)) event = KeyForByte(CarriageReturn);
-}
-
-void DropDecodedEvents(KeyDecoder& decoder) {
-  InputRecord event{};
-  while (TakeDecodedEvent(decoder, event)) {
-  }
+  if (TakeDecodedEvent(input.decoder, event)) return true;
+  DecodeByte(input.decoder, static_cast<unsigned char>(CarriageReturn));
+  return TakeDecodedEvent(input.decoder, event);
 }
 
 }  // namespace

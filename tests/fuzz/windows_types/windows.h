@@ -31,4 +31,9 @@ struct INPUT_RECORD {
 };
 
 constexpr WORD KEY_EVENT = 0x0001;
+constexpr WORD VK_BACK = 0x08;
+constexpr WORD VK_RETURN = 0x0D;
+constexpr WORD VK_SHIFT = 0x10;
+constexpr WORD VK_CONTROL = 0x11;
 constexpr WORD VK_MENU = 0x12;
+constexpr WORD VK_ESCAPE = 0x1B;
