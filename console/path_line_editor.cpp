@@ -257,13 +257,10 @@ void EraseBack(PathLine& line, CellPlace from, bool byColumn) {
   const CellPlace here = Here(line);
   const int cells = here.column - from.column;
   if (!byColumn && here.row == from.row && (line.columns == 0 || here.column < line.columns)) {
-    // Within a row, as far as a backspace reaches: "\b \b" for each cell.
-    if (cells > 0) {
-      std::string erase(cells, '\b');
-      erase.append(cells, ' ');
-      erase.append(cells, '\b');
-      Write(line, erase);
-    }
+    // Within a row, as far as a backspace reaches.
+    std::string erase;
+    AppendBackspaceErase(erase, cells);
+    Write(line, erase);
   } else {
     Flush(line);
     line.output->erase(line.output->context, from, here);

@@ -20,3 +20,11 @@ TextOutput GetConsoleOutput() {
   return TextOutput{nullptr, WriteOutput, OutputColumns, OutputCursor, EraseOutput,
                     OutputResized};
 }
+
+void AppendBackspaceErase(std::string& text, int cells) {
+  if (cells <= 0) return;
+  const std::size_t count = static_cast<std::size_t>(cells);
+  text.append(count, '\b');
+  text.append(count, ' ');
+  text.append(count, '\b');
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The keys that input tells apart. Every event is a key going down: a key's
 // release, and input that is no key, the platform takes itself.
@@ -107,3 +108,7 @@ struct TextOutput {
 };
 
 TextOutput GetConsoleOutput();
+// Blanks the cells cells back from the cursor within its row, where the
+// cursor is left: back, blank, back again ("\b \b" a cell), as every
+// terminal and console takes it.
+void AppendBackspaceErase(std::string& text, int cells);

@@ -114,10 +114,7 @@ void EraseOutput(void*, CellPlace from, CellPlace to) {
     if (to.row > from.row) erase += "\x1b[" + std::to_string(to.row - from.row) + "A";
     erase += "\x1b[" + std::to_string(from.column + 1) + "G\x1b[J";
   } else if (to.row == from.row && to.column > from.column) {
-    const std::size_t cells = static_cast<std::size_t>(to.column - from.column);
-    erase.append(cells, '\b');
-    erase.append(cells, ' ');
-    erase.append(cells, '\b');
+    AppendBackspaceErase(erase, to.column - from.column);
   }
   WriteConsoleText(erase.data(), erase.size());
 }
