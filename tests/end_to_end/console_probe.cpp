@@ -17,6 +17,8 @@
 //       numpad, the character coming on Alt's release; "width:" and a
 //       count of columns to make the console's buffer that wide, with the
 //       window-size event a console sends for it
+//       (the keys come from a child of the probe's, "console_probe keys
+//       PROGRAM MILLISECONDS KEY...", which does the typing alone)
 //   console_probe end PROGRAM
 //       ends the program if it still runs
 //   console_probe start PROGRAM
@@ -58,6 +60,9 @@ constexpr DWORD PollMilliseconds = 50;
 // Reports go to the handle the probe was started with, kept aside before the
 // probe gives up its own console for the program's.
 HANDLE Report = nullptr;
+// The probe's own command line, for the child that types its keys.
+wchar_t** WideArguments = nullptr;
+int WideArgumentCount = 0;
 
 void Print(const std::string& text) {
   DWORD written = 0;
@@ -382,6 +387,53 @@ int Usage() {
   return ProbeFailed;
 }
 
+// One argument as CommandLineToArgvW reads it back whole.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+// The keys are typed by a child, which attaches to the program's console: a
+// console that goes with its program may take the processes still attached
+// with it, as soon as a key ends the program. The probe never attaches, so
+// it lives to say the program's state.
+int TypeFromChild(HANDLE program, DWORD milliseconds) {
+  std::wstring commandLine = Quoted(WideArguments[0]) + L" keys";
+  for (int i = 2; i < WideArgumentCount; ++i) commandLine += L" " + Quoted(WideArguments[i]);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = Report;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(WideArguments[0], commandLine.data(), nullptr, nullptr, TRUE,
+                      DETACHED_PROCESS, nullptr, nullptr, &startup, &started)) {
+    Print("the typing child did not start: error " + std::to_string(GetLastError()));
+    return ProbeFailed;
+  }
+  CloseHandle(started.hThread);
+  WaitForSingleObject(started.hProcess, INFINITE);
+  DWORD typed = ProbeFailed;
+  GetExitCodeProcess(started.hProcess, &typed);
+  CloseHandle(started.hProcess);
+  // A child taken with the console typed the keys that ended the program.
+  if (typed == ProbeFailed) return ProbeFailed;
+  PrintState(program, milliseconds);
+  return ProbeFound;
+}
+
 // The command's work once the program's process is open.
 int RunCommand(const std::string& command, HANDLE program, DWORD processId, int argc,
                std::string* argv) {
@@ -394,12 +446,14 @@ int RunCommand(const std::string& command, HANDLE program, DWORD processId, int 
   }
   const bool show = command == "show" && argc == 5;
   const bool type = command == "type" && argc >= 4;
-  if (!show && !type) return Usage();
+  const bool keys = command == "keys" && argc >= 5;
+  if (!show && !type && !keys) return Usage();
   const DWORD milliseconds = std::strtoul(argv[3].c_str(), nullptr, 10);
   if (type && argc == 4) {
     PrintState(program, milliseconds);
     return ProbeFound;
   }
+  if (type) return TypeFromChild(program, milliseconds);
   // Wine now and then refuses the console's device just after an attach;
   // nothing has been read or typed yet, so attaching again is safe.
   HANDLE device = INVALID_HANDLE_VALUE;
@@ -421,12 +475,8 @@ int RunCommand(const std::string& command, HANDLE program, DWORD processId, int 
     result = Show(device, milliseconds, argv[4]);
     CloseHandle(device);
   } else if (Type(device, argc - 4, argv + 4)) {
-    // Off the console before the program may end on the keys: a console
-    // that goes with its program may take the processes still attached
-    // with it, before the state is said.
     CloseHandle(device);
     FreeConsole();
-    PrintState(program, milliseconds);
   } else {
     Print("the keys were not all written: error " + std::to_string(GetLastError()));
     CloseHandle(device);
@@ -443,6 +493,8 @@ int main() {
   int argc = 0;
   wchar_t** wideArguments = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (wideArguments == nullptr) return Usage();
+  WideArguments = wideArguments;
+  WideArgumentCount = argc;
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(Narrow(wideArguments[i]));
   std::string* argv = arguments.data();
