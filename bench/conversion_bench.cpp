@@ -39,6 +39,8 @@ const char NewOutputs[] = "new-outputs";
 const char ReplacedOutputs[] = "replaced-outputs";
 
 std::string ProgramDirectoryText;
+// Each conversion a run's first: nothing is noted in it.
+RunRecord BenchRun;
 std::string SourcePath;
 std::vector<char> TgrBytes;
 std::vector<char> EnlBytes;
@@ -71,6 +73,7 @@ bool Prepare() {
   if (mkdtemp(directory) == nullptr) return false;
   ProgramDirectoryText = directory;
   ProgramDirectory = ProgramDirectoryText.c_str();
+  StartRun(BenchRun, ProgramDirectory, true);
   SourcePath = ProgramDirectoryText + "/stage1.dat";
   const SectionedSource source = FullCapacitySource();
   SourceSize = source.bytes.size();
@@ -78,7 +81,7 @@ bool Prepare() {
   if (!WriteWhole(SourcePath, reinterpret_cast<const char*>(source.bytes.data()), SourceSize)) {
     return false;
   }
-  return ConvertFile(SourcePath.c_str(), ProgramDirectory).converted &&
+  return ConvertFile(SourcePath.c_str(), BenchRun).converted &&
          ReadWhole(ProgramDirectoryText + "/stage1.tgr", TgrBytes) &&
          ReadWhole(ProgramDirectoryText + "/stage1.enl", EnlBytes);
 }
@@ -149,7 +152,7 @@ bool FloorIteration(const std::string& copyPath, const std::string& newPath,
 void BenchmarkConvertFile(benchmark::State& state, bool newOutputs) {
   for (auto _ : state) {
     RemoveOutputsUntimed(state, newOutputs);
-    if (!ConvertFile(SourcePath.c_str(), ProgramDirectory).converted) {
+    if (!ConvertFile(SourcePath.c_str(), BenchRun).converted) {
       state.SkipWithError(ConversionError);
     }
   }

@@ -11,7 +11,6 @@
 #include "console/path_line_editor.h"
 #include "console/text_cells.h"
 #include "conversion/conversion_driver.h"
-#include "conversion/run_outputs.h"
 #include "platform/console_io.h"
 #include "platform/program_host.h"
 
@@ -92,17 +91,17 @@ std::string Formatted(const char* format, Values... values) {
   return text.data();
 }
 
-// Converts the file at sourcePath into outputDirectory and shows its outcome,
-// which it returns. waitNotice is said if it must wait for another conversion.
-ConversionOutcome ConvertAndShow(const char* sourcePath, const char* outputDirectory,
-                                 void (*waitNotice)()) {
-  const ConversionOutcome outcome = ConvertFile(sourcePath, outputDirectory, waitNotice);
+// Converts the file at sourcePath in the run and shows its outcome, which it
+// notes in the run. waitNotice is said if it must wait for another conversion.
+ConversionOutcome ConvertAndShow(const char* sourcePath, RunRecord& run, void (*waitNotice)()) {
+  const ConversionOutcome outcome = ConvertFile(sourcePath, run, waitNotice);
+  NoteConversion(run, sourcePath, outcome);
   if (outcome.converted) {
     WriteConsoleText("\nFile converted successfully!\n");
     // Where the outputs went: not where the user stands.
     WriteConsoleText(Formatted(SavedFormat, EchoText(outcome.tgrName).c_str(),
                                EchoText(outcome.enlName).c_str(),
-                               EchoText(outputDirectory).c_str())
+                               EchoText(run.outputDirectory).c_str())
                          .c_str());
     return outcome;
   }
@@ -117,7 +116,7 @@ ConversionOutcome ConvertAndShow(const char* sourcePath, const char* outputDirec
 
 // Each file in the order given, shown as if typed at the prompt; the run's
 // status is 0 only when every one converted.
-void ConvertGivenFiles(const std::vector<const char*>& files, const char* outputDirectory,
+void ConvertGivenFiles(const std::vector<const char*>& files, RunRecord& run,
                        void (*waitNotice)()) {
   bool allConverted = true;
   bool first = true;
@@ -126,9 +125,7 @@ void ConvertGivenFiles(const std::vector<const char*>& files, const char* output
     first = false;
     // Shown as a typed path's echo is; converted by its real name.
     WriteConsoleText(EchoText(sourcePath).c_str());
-    const ConversionOutcome outcome = ConvertAndShow(sourcePath, outputDirectory, waitNotice);
-    if (!outcome.converted) allConverted = false;
-    NoteRunOutputs(sourcePath, outcome);
+    if (!ConvertAndShow(sourcePath, run, waitNotice).converted) allConverted = false;
   }
   ProgramExitStatus = allConverted ? 0 : 1;
 }
@@ -179,13 +176,13 @@ int AnswerOnStandardStreams(const CommandLine& command) {
 
 }  // namespace
 
-void RunConsole(const char* outputDirectory) {
+void RunConsole(RunRecord& run) {
   // A line cut at its capacity is refused as too long, never taken for a shorter path.
   static_assert(PathLineCapacity > static_cast<std::size_t>(PathBufferSize),
                 "the path line holds more than a path takes");
   const std::string sourcePath =
       ReadPathLine(GetConsoleInput(), GetConsoleOutput(), std::strrchr(Prompt, '\n') + 1);
-  ConvertAndShow(sourcePath.c_str(), outputDirectory, ShowWaitNotice);
+  ConvertAndShow(sourcePath.c_str(), run, ShowWaitNotice);
 }
 
 int RunProgram(int count, const char* const* words) {
@@ -202,9 +199,9 @@ int RunProgram(int count, const char* const* words) {
     ShowStartupFailure("Failure setting program path", "Error");
     return ProgramExitStatus;
   }
-  // The program's own folder is passed as itself: the engine knows it so.
-  const char* outputDirectory =
-      command.outputDirectory.empty() ? ProgramDirectory : command.outputDirectory.c_str();
+  RunRecord run;
+  const bool programFolder = command.outputDirectory.empty();
+  StartRun(run, programFolder ? ProgramDirectory : command.outputDirectory.c_str(), programFolder);
   const bool outputReopened = OpenConsole();
   if (!HasConsole()) {
     // Nothing could be shown or waited for there. The files given are
@@ -213,7 +210,7 @@ int RunProgram(int count, const char* const* words) {
     if (command.kind == RunKind::Check) {
       ProgramExitStatus = CheckGivenFiles(command.files, WriteToConsole);
     } else if (command.kind == RunKind::Convert && !command.files.empty()) {
-      ConvertGivenFiles(command.files, outputDirectory, nullptr);
+      ConvertGivenFiles(command.files, run, nullptr);
     } else if (command.kind == RunKind::Convert) {
       ShowStartupFailure("Failure opening the console", "Error");
     }
@@ -229,9 +226,9 @@ int RunProgram(int count, const char* const* words) {
     WriteConsoleText(Banner);
     WriteConsoleText(Prompt);
     if (!command.files.empty()) {
-      ConvertGivenFiles(command.files, outputDirectory, ShowWaitNotice);
+      ConvertGivenFiles(command.files, run, ShowWaitNotice);
     } else {
-      RunConsole(outputDirectory);
+      RunConsole(run);
     }
   }
   WriteConsoleText(FinalWaitText);

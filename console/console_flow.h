@@ -2,9 +2,11 @@
 // path typed, the outcome of each, a key to exit.
 #pragma once
 
-// Reads the path at the prompt, converts that file into outputDirectory and
-// shows the outcome.
-void RunConsole(const char* outputDirectory);
+#include "conversion/run_record.h"
+
+// Reads the path at the prompt, converts that file in the run and shows the
+// outcome.
+void RunConsole(RunRecord& run);
 // The whole run from start-up to teardown, given the words of the command
 // line after the program's name. Its exit status: 0 when every file given
 // converted or passed the check, 1 when one did not, for a run without files

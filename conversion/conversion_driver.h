@@ -1,54 +1,14 @@
 // The engine's interface: ConvertFile converts one Trevok file into a TGR
-// file and an ENL file in a folder of the caller's, CheckFile runs the same
-// stages without the saves, and each returns its outcome. ProgramDirectory
-// is set once before the first call; a failure's text is in ConversionError.
+// file and an ENL file in the folder of the caller's run, CheckFile runs the
+// same stages without the saves, and each returns its outcome. A failure's
+// text is in ConversionError; the texts are in conversion/failure_texts.h.
 #pragma once
 
-#include "platform/file_system.h"
-
-// A path is held in up to PathUnitCapacity of the system's units with its
-// terminator (PathLength: bytes on POSIX, UTF-16 units on Windows), in a
-// buffer with room for the UTF-8 that so many units can take.
-constexpr int PathBufferSize = static_cast<int>(PathUnitCapacity * PathBytesPerUnit);
-// 255 bytes and the terminator; a text cut to fit is cut between characters.
-constexpr int ConversionErrorSize = 256;
-
-// The failure texts, one per stage, as ConversionError holds them.
-// The copy's text is a format: the path as typed fills its %s.
-constexpr char CopyFailureFormat[] = "Couldn't locate file in '%s'";
-constexpr char HeaderFailureText[] = "Invalid or corrupted Trevok file";
-constexpr char MapFailureText[] = "Map size is invalid or corrupted";
-constexpr char UnitsFailureText[] = "NPC data is invalid";
-constexpr char TgrSaveFailureText[] = "Failure saving TGR file";
-constexpr char EntityTableFailureText[] = "Failure building ENL file";
-constexpr char EnlSaveFailureText[] = "Failure saving ENL file";
-
-// Why the copy failed, said on a line after its text: the first of these
-// that holds. The folders' are formats, the output folder filling their %s
-// (the working copy's name first in the entry's).
-constexpr char NoPathReason[] = "No path was given.";
-constexpr char PathTooLongReason[] = "The path is too long.";
-constexpr char NoFileReason[] = "There is no file at that path.";
-constexpr char FolderReason[] = "That is a folder, not a file.";
-constexpr char NotRegularFileReason[] = "That is not a regular file.";
-constexpr char NotReadableReason[] = "The file cannot be read (permission denied).";
-constexpr char OutputFolderNotWritableFormat[] = "The output folder cannot be written: %s";
-// The output folder is the program's own when the user named none.
-constexpr char ProgramFolderNotWritableFormat[] =
-    "The program's folder cannot be written: %s; give another with --output-dir";
-constexpr char NameTakenFormat[] = "Another entry named %s is in the way in %s.";
-constexpr char NotLockedFormat[] = "The folder cannot be locked: %s";
-constexpr char NotCopiedReason[] = "The file could not be copied.";
-// Why a file was refused before anything was copied, with the TGR save's
-// text: an earlier file of the run, as given, saved outputs of its base
-// name; the base name of those outputs fills the second and third %s.
-constexpr char SameNameFormat[] = "Another file of this run, %s, is saved as %s.tgr and %s.enl.";
-// Room for the longest: the same name's, with a path given and two base
-// names as long as a path can be.
-constexpr int FailureReasonSize = sizeof SameNameFormat + 3 * PathBufferSize;
+#include "conversion/failure_texts.h"
+#include "conversion/run_record.h"
 
 // The directory of the running executable, without a trailing separator.
-// Set once at start-up, before the first conversion.
+// Set once at start-up, by the front end.
 extern const char* ProgramDirectory;
 // The failure text of the last failed conversion or check; untouched by a
 // success.
@@ -76,14 +36,18 @@ struct ConversionOutcome {
   SourceSummary summary;
 };
 
-// Converts the file at sourcePath into outputDirectory (ProgramDirectory
-// unless the user names another), where its working copy and lock are
-// made too. A failure's text goes into ConversionError. waitNotice is
-// called once when the conversion must wait for another in that folder to
-// finish; the engine itself writes nothing, and without one it waits
-// without a word.
-ConversionOutcome ConvertFile(const char* sourcePath, const char* outputDirectory,
+// Converts the file at sourcePath into the run's output folder, where its
+// working copy and lock are made too, unless an earlier file of the run
+// saved outputs of its base name. A failure's text goes into
+// ConversionError. waitNotice is called once when the conversion must wait
+// for another in that folder to finish; the engine itself writes nothing,
+// and without one it waits without a word. Allocates nothing.
+ConversionOutcome ConvertFile(const char* sourcePath, const RunRecord& run,
                               void (*waitNotice)() = nullptr);
+// Notes in the run the outputs that a conversion of the file at sourcePath
+// saved, its TGR file at least, so that no later file of the run replaces
+// them. After each conversion of a run: it may allocate.
+void NoteConversion(RunRecord& run, const char* sourcePath, const ConversionOutcome& outcome);
 
 // The same stages for the file at sourcePath without the saves, writing
 // nothing anywhere (no working copy, no lock, no outputs). It passes, fails

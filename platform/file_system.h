@@ -15,6 +15,9 @@ std::size_t PathLength(const char* path);
 // compares them: byte for byte on POSIX; on Windows without regard to case,
 // as CompareStringOrdinal compares when told to ignore it.
 bool IsSameName(const char* one, const char* other);
+// A hash of a name that is the same for any two names that IsSameName
+// finds the same.
+std::size_t NameHash(const char* name);
 // The longest path the system takes, in those units with the terminator:
 // PATH_MAX, 4096 bytes on Linux, and MAX_PATH's 260 on Windows. Every path
 // the program holds (typed or given, made full, its own folder, a path it

@@ -360,6 +360,15 @@ bool IsSameName(const char* one, const char* other) {
   return std::strcmp(one, other) == 0;
 }
 
+// FNV-1a over the bytes.
+std::size_t NameHash(const char* name) {
+  uint64_t hash = 0xCBF29CE484222325u;
+  for (const char* at = name; *at != '\0'; ++at) {
+    hash = (hash ^ static_cast<unsigned char>(*at)) * 0x100000001B3u;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
 // Bytes are the units here, so the buffer's own size plays no part.
 bool GetFullPath(const char* path, char* fullPath, std::size_t, std::size_t capacity,
                  CopyFailure* failure) {

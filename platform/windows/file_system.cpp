@@ -230,6 +230,19 @@ bool IsSameName(const char* one, const char* other) {
          CompareStringOrdinal(FirstPath.text, -1, SecondPath.text, -1, TRUE) == CSTR_EQUAL;
 }
 
+// FNV-1a over the UTF-16 units in upper case, as an ordinal comparison that
+// ignores case sees them.
+std::size_t NameHash(const char* name) {
+  uint64_t hash = 0xCBF29CE484222325u;
+  if (!WidenPath(name, FirstPath)) return 0;
+  const DWORD length = static_cast<DWORD>(wcslen(FirstPath.text));
+  CharUpperBuffW(FirstPath.text, length);
+  for (DWORD at = 0; at < length; ++at) {
+    hash = (hash ^ static_cast<uint16_t>(FirstPath.text[at])) * 0x100000001B3u;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
 bool GetFullPath(const char* path, char* fullPath, std::size_t size, std::size_t capacity,
                  CopyFailure* failure) {
   CopyFailure ignored;

@@ -17,7 +17,6 @@
 #endif
 
 #include "conversion/records.h"
-#include "conversion/run_outputs.h"
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/sectioned_source.h"
@@ -126,7 +125,7 @@ class Conversion : public ::testing::Test {
 
   // A copy-stage failure: its text with the path as typed, and nothing made in the program directory.
   void ExpectCopyFailure(const std::string& sourcePath) {
-    outcome_ = ConvertFile(sourcePath.c_str(), ProgramDirectory);
+    outcome_ = ConvertFile(sourcePath.c_str(), ProgramFolderRun());
     EXPECT_FALSE(outcome_.converted);
     EXPECT_EQ(std::string(ConversionError), CopyFailureText(sourcePath));
     EXPECT_TRUE(FilesIn(program_.path()).empty());
@@ -218,7 +217,7 @@ TEST_P(StageOutcome, LeavesItsTextAndDisk) {
       ASSERT_TRUE(WriteFileBytes(program_.path() / "stage1.tgr", EarlierTgr));
       ASSERT_TRUE(WriteFileBytes(program_.path() / "stage1.enl", EarlierEnl));
     }
-    outcome_ = ConvertFile(source.c_str(), ProgramDirectory);
+    outcome_ = ConvertFile(source.c_str(), ProgramFolderRun());
     EXPECT_EQ(outcome_.converted, c.text.empty());
     EXPECT_EQ(std::string(ConversionError), c.text.empty() ? EarlierError : c.text);
     EXPECT_STREQ(outcome_.baseName, c.tgr ? "stage1" : "");
@@ -275,7 +274,7 @@ TEST_P(CheckOutcome, IsTheConversionsAndWritesNothing) {
   EXPECT_EQ(FilesIn(sources_.path()), std::set<std::string>{"stage1.dat"});
   EXPECT_EQ(ReadFileBytes(source), c.source);
 
-  outcome_ = ConvertFile(source.c_str(), ProgramDirectory);
+  outcome_ = ConvertFile(source.c_str(), ProgramFolderRun());
   EXPECT_EQ(outcome_.converted, c.text.empty());
   EXPECT_STREQ(outcome_.reason, check.reason);
   const SourceSummary converted = c.text.empty()
@@ -328,7 +327,7 @@ TEST(FailureTexts, AreWordedExactly) {
 }
 
 TEST_F(Conversion, ThreeUnitsMakeA44ByteList) {
-  outcome_ = ConvertFile(Source("stage1.dat", ValidSource(1, 1, ThreeUnits)).c_str(), ProgramDirectory);
+  outcome_ = ConvertFile(Source("stage1.dat", ValidSource(1, 1, ThreeUnits)).c_str(), ProgramFolderRun());
   ASSERT_TRUE(outcome_.converted);
   const Bytes enl = Output("stage1.enl");
   ASSERT_EQ(enl.size(), 44u);
@@ -342,12 +341,12 @@ TEST_F(Conversion, ThreeUnitsMakeA44ByteList) {
 // The records outlive a call: a small conversion after the largest one
 // carries none of its tiles or entities over.
 TEST_F(Conversion, SmallConversionAfterTheLargestTakesNothingOfIt) {
-  ASSERT_TRUE(ConvertFile(Source("longest.dat", Longest.bytes).c_str(), ProgramDirectory).converted) << ConversionError;
-  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 1, ThreeUnits)).c_str(), ProgramDirectory).converted)
+  ASSERT_TRUE(ConvertFile(Source("longest.dat", Longest.bytes).c_str(), ProgramFolderRun()).converted) << ConversionError;
+  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 1, ThreeUnits)).c_str(), ProgramFolderRun()).converted)
       << ConversionError;
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 1));
   EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
-  ASSERT_TRUE(ConvertFile(Source("empty.dat", ValidSource(0, 0, {})).c_str(), ProgramDirectory).converted) << ConversionError;
+  ASSERT_TRUE(ConvertFile(Source("empty.dat", ValidSource(0, 0, {})).c_str(), ProgramFolderRun()).converted) << ConversionError;
   EXPECT_EQ(Output("empty.tgr"), ExpectedTgr(0, 0));
   EXPECT_EQ(Output("empty.enl"), ExpectedEnl(0, {}));
 }
@@ -436,10 +435,10 @@ TEST_F(Conversion, CopyFailureReasonIsGoneAfterAnyOtherOutcome) {
        {Next{corrupted, "The file ends after 0 (0x0) bytes, inside the length of text 1."},
         Next{valid, ""}}) {
     SCOPED_TRACE(next.source);
-    outcome_ = ConvertFile(missing.c_str(), ProgramDirectory);
+    outcome_ = ConvertFile(missing.c_str(), ProgramFolderRun());
     EXPECT_FALSE(outcome_.converted);
     ASSERT_STREQ(outcome_.reason, NoFileReason);
-    outcome_ = ConvertFile(next.source.c_str(), ProgramDirectory);
+    outcome_ = ConvertFile(next.source.c_str(), ProgramFolderRun());
     EXPECT_EQ(outcome_.converted, next.source == valid) << ConversionError;
     EXPECT_STREQ(outcome_.reason, next.line);
   }
@@ -448,7 +447,7 @@ TEST_F(Conversion, CopyFailureReasonIsGoneAfterAnyOtherOutcome) {
 TEST_F(Conversion, RelativePathConvertsFromTheWorkingDirectory) {
   Source("maps/stage1.dat", ValidSource(2, 1, ThreeUnits));
   const WorkingDirectoryAt sources(sources_.path());
-  ASSERT_TRUE(ConvertFile("maps/stage1.dat", ProgramDirectory).converted) << ConversionError;
+  ASSERT_TRUE(ConvertFile("maps/stage1.dat", ProgramFolderRun()).converted) << ConversionError;
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 1));
 }
@@ -464,7 +463,7 @@ class BaseNameOf : public Conversion, public ::testing::WithParamInterface<Named
 TEST_P(BaseNameOf, NamesTheOutputs) {
   fs::create_directories(sources_.path() / "maps.old" / "x");
   const std::string source = Source(GetParam().sourcePath, ValidSource(1, 2, ThreeUnits));
-  outcome_ = ConvertFile(source.c_str(), ProgramDirectory);
+  outcome_ = ConvertFile(source.c_str(), ProgramFolderRun());
   ASSERT_TRUE(outcome_.converted) << ConversionError;
   const std::string tgr = GetParam().baseName + ".tgr";
   const std::string enl = GetParam().baseName + ".enl";
@@ -540,7 +539,7 @@ TEST_P(OwnOutput, SourceStaysWholeAndThatSaveFails) {
     if (c.reached == OwnOutputCase::HardLink) fs::create_hard_link(elsewhere, atOutput);
     if (c.reached == OwnOutputCase::SymbolicLink) fs::create_symlink(elsewhere, atOutput);
 
-    EXPECT_FALSE(ConvertFile(source.string().c_str(), ProgramDirectory).converted);
+    EXPECT_FALSE(ConvertFile(source.string().c_str(), ProgramFolderRun()).converted);
 
     EXPECT_EQ(std::string(ConversionError), content.failure);
     EXPECT_EQ(ReadFileBytes(source), content.bytes) << "the source was written";
@@ -562,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(Names, OwnOutput, NamedValuesIn(OwnOutputCases()), Case
 TEST_F(Conversion, ReadOnlySourceConverts) {
   const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
   fs::permissions(source, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  ASSERT_TRUE(ConvertFile(source.c_str(), ProgramDirectory).converted) << ConversionError;
+  ASSERT_TRUE(ConvertFile(source.c_str(), ProgramFolderRun()).converted) << ConversionError;
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
   EXPECT_EQ(ReadFileBytes(source), ValidSource(2, 2, ThreeUnits));
@@ -576,7 +575,7 @@ TEST_F(Conversion, WorkingFileAsSourceFailsTheCopyUntouched) {
   const WorkingDirectoryAt program(program_.path());
   for (const std::string& typed : {workingFile.string(), std::string("temp.bin")}) {
     SCOPED_TRACE(typed);
-    EXPECT_FALSE(ConvertFile(typed.c_str(), ProgramDirectory).converted);
+    EXPECT_FALSE(ConvertFile(typed.c_str(), ProgramFolderRun()).converted);
     EXPECT_EQ(std::string(ConversionError), CopyFailureText(typed));
     EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"temp.bin"});
     EXPECT_EQ(ReadFileBytes(workingFile), content);
@@ -609,7 +608,7 @@ TEST_F(Conversion, LongestTypedPathConverts) {
   const std::string typed = PaddedPath("stage01.dat", LongestTypedPath);
   ASSERT_EQ(typed.size(), LongestTypedPath);
   const WorkingDirectoryAt sources(sources_.path());
-  outcome_ = ConvertFile(typed.c_str(), ProgramDirectory);
+  outcome_ = ConvertFile(typed.c_str(), ProgramFolderRun());
   EXPECT_TRUE(outcome_.converted) << ConversionError;
   EXPECT_STREQ(outcome_.tgrName, "stage01.tgr");
   EXPECT_EQ(Output("stage01.tgr"), ExpectedTgr(1, 1));
@@ -653,7 +652,7 @@ std::string SourceOfFullLength(const TemporaryDirectory& sources, std::size_t le
 TEST_F(Conversion, LongestFullPathConverts) {
   const std::string source = SourceOfFullLength(sources_, PathUnitCapacity - 1);
   ASSERT_EQ(source.size(), PathUnitCapacity - 1);
-  outcome_ = ConvertFile(source.c_str(), ProgramDirectory);
+  outcome_ = ConvertFile(source.c_str(), ProgramFolderRun());
   EXPECT_TRUE(outcome_.converted) << ConversionError;
   EXPECT_STREQ(outcome_.enlName, "stage1.enl");
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
@@ -690,7 +689,7 @@ std::string SourceOfFullUnits(const TemporaryDirectory& sources, std::size_t uni
 TEST_F(Conversion, LongestFullPathOfLettersBeyondAsciiConverts) {
   const std::string source = SourceOfFullUnits(sources_, PathUnitCapacity - 1);
   ASSERT_EQ(PathLength(source.c_str()), PathUnitCapacity - 1);
-  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory).converted) << ConversionError;
+  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramFolderRun()).converted) << ConversionError;
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
 }
 
@@ -717,7 +716,7 @@ TEST_P(CopyFailureCut, FallsBetweenCharacters) {
   const CutCase& c = GetParam();
   std::string typed = c.lead;
   while (typed.size() < 300) typed += c.character;
-  EXPECT_FALSE(ConvertFile(typed.c_str(), ProgramDirectory).converted);
+  EXPECT_FALSE(ConvertFile(typed.c_str(), ProgramFolderRun()).converted);
   const std::string text = ConversionError;
   const std::string whole = "Couldn't locate file in '" + typed + "'";
   ASSERT_EQ(whole.compare(0, text.size(), text), 0) << "not the start of the whole text";
@@ -752,7 +751,7 @@ TEST_F(Conversion, OutputThatCannotOpenFailsItsSave) {
     if (tgrBlocked) {
       ASSERT_TRUE(WriteFileBytes(program.path() / "stage1.enl", EarlierEnl));
     }
-    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramDirectory).converted);
+    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramFolderRun()).converted);
     EXPECT_EQ(std::string(ConversionError), c.text);
     EXPECT_EQ(FilesIn(program.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
     EXPECT_TRUE(fs::is_directory(program.path() / c.blockedName));
@@ -778,7 +777,7 @@ TEST_F(Conversion, NewOutputNamesTakenByEntriesThatStayAreSkipped) {
     expected.insert(name);
   }
   ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(),
-                          ProgramDirectory).converted)
+                          ProgramFolderRun()).converted)
       << ConversionError;
   EXPECT_EQ(FilesIn(program_.path()), expected);
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 2));
@@ -798,7 +797,7 @@ TEST_F(Conversion, FileAtTheNewOutputNameStaysAndTheSaveGoesOn) {
   NameNewOutput(name);
   ASSERT_TRUE(WriteFileBytes(program_.path() / name, EarlierEnl));
   ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(),
-                          ProgramDirectory).converted)
+                          ProgramFolderRun()).converted)
       << ConversionError;
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl", name}));
   EXPECT_EQ(Output(name), EarlierEnl);
@@ -823,7 +822,7 @@ TEST_F(Conversion, ReadOnlyOutputFailsItsSaveAndStays) {
     const fs::path readOnly = program_.path() / c.readOnlyName;
     fs::permissions(readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramDirectory).converted);
+    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramFolderRun()).converted);
     EXPECT_EQ(std::string(ConversionError), c.text);
     EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
     EXPECT_EQ(ReadFileBytes(readOnly), EarlierTgr);
@@ -838,7 +837,7 @@ TEST_F(Conversion, OutputHeldOpenWithoutDeleteSharingFailsItsSave) {
   const HANDLE held = CreateFileA(tgr.string().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramDirectory).converted);
+  EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramFolderRun()).converted);
   CloseHandle(held);
   EXPECT_EQ(std::string(ConversionError), TgrSaveFailureText);
   EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"stage1.tgr"});
@@ -862,7 +861,7 @@ TEST_F(Conversion, FifoAtAnOutputIsReplacedUnopened) {
   const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
   // A conversion that waits on the FIFO ends the suite by the alarm instead of hanging it.
   alarm(10);
-  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramDirectory).converted) << ConversionError;
+  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramFolderRun()).converted) << ConversionError;
   alarm(0);
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   struct stat status;
@@ -882,7 +881,7 @@ TEST_F(Conversion, EachOutputIsANewFileUnderTheEarlierOnesName) {
     fs::create_hard_link(earlier, sources_.path() / name);
   }
   const mode_t mask = umask(022);
-  const bool converted = ConvertFile(source.c_str(), ProgramDirectory).converted;
+  const bool converted = ConvertFile(source.c_str(), ProgramFolderRun()).converted;
   umask(mask);
   ASSERT_TRUE(converted) << ConversionError;
   for (const char* name : {"stage1.tgr", "stage1.enl"}) {
@@ -911,7 +910,7 @@ TEST_F(Conversion, DeviceFailsTheCopyAtOnce) {
 TEST_F(Conversion, OutputFolderThatIsTheSourcesOwnTakesTheOutputs) {
   const std::string folder = sources_.text();
   const std::string source = Source("stage1.dat", ValidSource(2, 1, ThreeUnits));
-  ASSERT_TRUE(ConvertFile(source.c_str(), folder.c_str()).converted) << ConversionError;
+  ASSERT_TRUE(ConvertFile(source.c_str(), NamedFolderRun(folder.c_str())).converted) << ConversionError;
   EXPECT_EQ(FilesIn(sources_.path()),
             (std::set<std::string>{"stage1.dat", "stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(ReadFileBytes(sources_.path() / "stage1.tgr"), ExpectedTgr(2, 1));
@@ -920,7 +919,7 @@ TEST_F(Conversion, OutputFolderThatIsTheSourcesOwnTakesTheOutputs) {
 
   const Bytes named = ValidSource(3, 3, ThreeUnits);
   const std::string asItsOutput = Source("stage1.tgr", named);
-  EXPECT_FALSE(ConvertFile(asItsOutput.c_str(), folder.c_str()).converted);
+  EXPECT_FALSE(ConvertFile(asItsOutput.c_str(), NamedFolderRun(folder.c_str())).converted);
   EXPECT_STREQ(ConversionError, TgrSaveFailureText);
   EXPECT_EQ(ReadFileBytes(asItsOutput), named);
   EXPECT_TRUE(FilesIn(program_.path()).empty());
@@ -930,14 +929,15 @@ TEST_F(Conversion, OutputFolderThatIsTheSourcesOwnTakesTheOutputs) {
 // notes them.
 class RunOfFiles : public Conversion {
  protected:
-  RunOfFiles() { ForgetRunOutputs(); }
-  ~RunOfFiles() override { ForgetRunOutputs(); }
+  RunOfFiles() : run_(ProgramFolderRun()) {}
 
   bool ConvertInRun(const std::string& path) {
-    outcome_ = ConvertFile(path.c_str(), ProgramDirectory);
-    NoteRunOutputs(path.c_str(), outcome_);
+    outcome_ = ConvertFile(path.c_str(), run_);
+    NoteConversion(run_, path.c_str(), outcome_);
     return outcome_.converted;
   }
+
+  RunRecord run_;
 
   std::string SameNameReason(const std::string& earlier, const std::string& baseName) {
     char reason[FailureReasonSize];
@@ -1055,7 +1055,7 @@ TEST_F(RunOfFiles, NamesInAnotherCaseAreOneOnlyWhereTheSystemTakesThemSo) {
 // A new run starts with no names held: two runs of their own replace, as asked.
 TEST_F(RunOfFiles, ANewRunReplacesTheOutputsOfTheRunBefore) {
   ASSERT_TRUE(ConvertInRun(Source("a/stage1.dat", ValidSource(3, 2, ThreeUnits)))) << ConversionError;
-  ForgetRunOutputs();
+  run_ = ProgramFolderRun();
   ASSERT_TRUE(ConvertInRun(Source("b/stage1.dat", ValidSource(1, 1, {})))) << ConversionError;
   EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(1, 1));
 }

@@ -176,7 +176,7 @@ TEST_P(FailureLine, IsSaidByTheConversionAndTheCheck) {
   EXPECT_EQ(std::string(check.reason), c.line);
   EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), EarlierTgr);
 
-  const ConversionOutcome conversion = ConvertFile(source.c_str(), ProgramDirectory);
+  const ConversionOutcome conversion = ConvertFile(source.c_str(), ProgramFolderRun());
   EXPECT_EQ(conversion.converted, c.text == nullptr);
   EXPECT_EQ(std::string(ConversionError), text);
   EXPECT_EQ(std::string(conversion.reason), c.line);
@@ -256,7 +256,7 @@ TEST(FailureLineOfACut, NamesTheFieldItEndsIn) {
     const char* text = cut.at < whole.headerEnd ? HeaderFailureText
                        : cut.at < whole.mapEnd  ? MapFailureText
                                                 : UnitsFailureText;
-    const ConversionOutcome outcome = ConvertFile(source.c_str(), ProgramDirectory);
+    const ConversionOutcome outcome = ConvertFile(source.c_str(), ProgramFolderRun());
     EXPECT_FALSE(outcome.converted);
     EXPECT_STREQ(ConversionError, text);
     EXPECT_STREQ(outcome.reason, cut.line);
@@ -274,10 +274,10 @@ TEST(FailureLineOfASave, IsNone) {
   ASSERT_TRUE(WriteFileBytes(source, Concatenated({EmptyHeader(), MapSection(1, 1), UnitSection(0, {})})));
   // A folder where the TGR belongs cannot be replaced by the file.
   fs::create_directory(program.path() / "stage1.tgr");
-  const ConversionOutcome content = ConvertFile(corrupted.c_str(), ProgramDirectory);
+  const ConversionOutcome content = ConvertFile(corrupted.c_str(), ProgramFolderRun());
   EXPECT_FALSE(content.converted);
   ASSERT_STRNE(content.reason, "");
-  const ConversionOutcome save = ConvertFile(source.c_str(), ProgramDirectory);
+  const ConversionOutcome save = ConvertFile(source.c_str(), ProgramFolderRun());
   EXPECT_FALSE(save.converted);
   EXPECT_STREQ(ConversionError, TgrSaveFailureText);
   EXPECT_STREQ(save.reason, "");

@@ -38,7 +38,7 @@ TEST(SampleMap, ConvertsToTheCheckedBytes) {
     SCOPED_TRACE(sample.path);
     const TemporaryProgramDirectory program;
     const std::string base = sample.baseName;
-    ASSERT_TRUE(ConvertFile(sample.path, ProgramDirectory).converted) << ConversionError;
+    ASSERT_TRUE(ConvertFile(sample.path, ProgramFolderRun()).converted) << ConversionError;
     EXPECT_EQ(FilesIn(program.path()), (std::set<std::string>{base + ".tgr", base + ".enl"}));
     EXPECT_EQ(ReadFileBytes(program.path() / (base + ".tgr")), sample.tgr());
     EXPECT_EQ(ReadFileBytes(program.path() / (base + ".enl")), sample.enl());

@@ -133,7 +133,8 @@ TEST_P(UnwritableOutputFolder, ReasonNamesThatFolder) {
   const std::string folderText = folder;
   ASSERT_TRUE(GiveToUnprivilegedUser(folderText, 0555));
 
-  const ChildConversion outcome = ConvertInChild(sourcePath, BecomeUnprivilegedUser, folder);
+  const RunRecord run = c.folder == FolderReasonCase::ProgramsItself ? ProgramFolderRun() : NamedFolderRun(folder);
+  const ChildConversion outcome = ConvertInChild(sourcePath, BecomeUnprivilegedUser, &run);
 
   ASSERT_TRUE(outcome.finished);
   EXPECT_FALSE(outcome.converted);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "conversion/conversion_driver.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool WriteAll(int file, const char* bytes, std::size_t size) {
 }  // namespace
 
 ChildConversion ConvertInChild(const std::string& sourcePath, const std::function<bool()>& prepare,
-                               const char* outputDirectory) {
+                               const RunRecord* run) {
   ChildConversion outcome{false, false, "", ""};
   int channel[2];
   if (pipe(channel) != 0) return outcome;
@@ -36,8 +37,9 @@ ChildConversion ConvertInChild(const std::string& sourcePath, const std::functio
   if (child == 0) {
     close(channel[0]);
     if (!prepare()) _exit(2);
-    const char* directory = outputDirectory != nullptr ? outputDirectory : ProgramDirectory;
-    const ConversionOutcome conversion = ConvertFile(sourcePath.c_str(), directory);
+    const RunRecord programs = ProgramFolderRun();
+    const ConversionOutcome conversion =
+        ConvertFile(sourcePath.c_str(), run != nullptr ? *run : programs);
     const char converted = conversion.converted ? 1 : 0;
     // The error and the reason, each with its terminator.
     const bool reported =

@@ -13,10 +13,13 @@ struct ChildConversion {
   std::string reason;  // the outcome's reason
 };
 
+struct RunRecord;
+
 // prepare runs in the child before the conversion; false ends the child
-// unreported. The outputs go into outputDirectory, ProgramDirectory when null.
+// unreported. The outputs go into the run's folder, the program's own when
+// no run is given.
 ChildConversion ConvertInChild(const std::string& sourcePath, const std::function<bool()>& prepare,
-                               const char* outputDirectory = nullptr);
+                               const RunRecord* run = nullptr);
 
 // For prepare: no file of the child may grow past limit bytes. Past it a
 // write stores what fits and then fails, instead of the signal ending the child.

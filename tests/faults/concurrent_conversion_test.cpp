@@ -166,7 +166,7 @@ class ConcurrentConversionTest : public ::testing::TestWithParam<Named<Interleav
     for (RacingSource& racing : sources_) {
       racing.path = sources_directory_ / (racing.baseName + ".dat");
       ASSERT_TRUE(WriteFileBytes(racing.path, racing.source.bytes));
-      ASSERT_TRUE(ConvertFile(racing.path.c_str(), ProgramDirectory).converted) << ConversionError;
+      ASSERT_TRUE(ConvertFile(racing.path.c_str(), ProgramFolderRun()).converted) << ConversionError;
       racing.tgr = ReadFileBytes(alone_ / (racing.baseName + ".tgr"));
       racing.enl = ReadFileBytes(alone_ / (racing.baseName + ".enl"));
       fs::resize_file(racing.path, racing.source.bytes.size() + TrailingBytes);
@@ -295,7 +295,7 @@ class KilledConversion : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(WriteFileBytes(sourcePath_, source_.bytes));
-    ASSERT_TRUE(ConvertFile(sourcePath_.c_str(), ProgramDirectory).converted) << ConversionError;
+    ASSERT_TRUE(ConvertFile(sourcePath_.c_str(), ProgramFolderRun()).converted) << ConversionError;
     tgr_ = ReadFileBytes(alone_ / "stage1.tgr");
     enl_ = ReadFileBytes(alone_ / "stage1.enl");
   }
@@ -347,7 +347,7 @@ TEST_F(KilledConversion, AtEachStepOfTheSavesLeavesWholeOutputs) {
       EXPECT_EQ(run.Wait(), step <= Steps ? 9 : 0);
       ExpectWholeOutputs(earlier);
       // What it left is in no later run's way.
-      EXPECT_TRUE(ConvertFile(sourcePath_.c_str(), directory.c_str()).converted) << ConversionError;
+      EXPECT_TRUE(ConvertFile(sourcePath_.c_str(), NamedFolderRun(directory.c_str())).converted) << ConversionError;
       EXPECT_TRUE(ReadFileBytes(program_ / "stage1.enl") == enl_);
     }
   }

@@ -11,7 +11,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   ProgramDirectory = argv[1];
-  if (ConvertFile(argv[2], ProgramDirectory).converted) return 0;
+  RunRecord run;
+  StartRun(run, ProgramDirectory, true);
+  if (ConvertFile(argv[2], run).converted) return 0;
   std::fprintf(stderr, "%s: %s\n", argv[2], ConversionError);
   return 1;
 }

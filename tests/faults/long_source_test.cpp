@@ -31,7 +31,7 @@ class LongSourceTest : public ::testing::Test {
 TEST_F(LongSourceTest, FourGigabytesBehindTheLongestSourceAreNeverCopied) {
   const std::string sourcePath = sources_ / "stage1.dat";
   ASSERT_TRUE(WriteFileBytes(sourcePath, longest_.bytes));
-  ASSERT_TRUE(ConvertFile(sourcePath.c_str(), ProgramDirectory).converted) << ConversionError;
+  ASSERT_TRUE(ConvertFile(sourcePath.c_str(), ProgramFolderRun()).converted) << ConversionError;
   const Bytes tgr = ReadFileBytes(program_ / "stage1.tgr");
   const Bytes enl = ReadFileBytes(program_ / "stage1.enl");
   fs::remove(program_ / "stage1.tgr");

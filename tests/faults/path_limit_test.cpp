@@ -76,7 +76,7 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
     ASSERT_TRUE(WriteFileBytes(fileName, source.bytes));
   }
 
-  const ConversionOutcome outcome = ConvertFile(sourcePath.c_str(), ProgramDirectory);
+  const ConversionOutcome outcome = ConvertFile(sourcePath.c_str(), ProgramFolderRun());
   const bool converted = outcome.converted;
   {
     const WorkingDirectoryAt inside(sourceDirectory);

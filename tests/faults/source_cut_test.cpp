@@ -34,7 +34,7 @@ TEST_P(SourceCutTest, EveryPrefixFailsInItsSectionAndOpensNoOutput) {
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
   ASSERT_TRUE(WriteFileBytes(sourcePath, source.bytes));
-  ASSERT_TRUE(ConvertFile(sourcePath.c_str(), ProgramDirectory).converted) << "the whole source must convert: " << ConversionError;
+  ASSERT_TRUE(ConvertFile(sourcePath.c_str(), ProgramFolderRun()).converted) << "the whole source must convert: " << ConversionError;
 
   for (std::size_t cut = 0; cut < source.bytes.size(); ++cut) {
     SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
@@ -43,7 +43,7 @@ TEST_P(SourceCutTest, EveryPrefixFailsInItsSectionAndOpensNoOutput) {
     const Bytes cutSource(source.bytes.begin(), source.bytes.begin() + cut);
     ASSERT_TRUE(WriteFileBytes(sourcePath, cutSource));
 
-    EXPECT_FALSE(ConvertFile(sourcePath.c_str(), ProgramDirectory).converted);
+    EXPECT_FALSE(ConvertFile(sourcePath.c_str(), ProgramFolderRun()).converted);
     EXPECT_STREQ(ConversionError, SectionFailure(source, cut));
     EXPECT_EQ(ReadFileBytes(program_ / "cut.tgr"), earlier);
     EXPECT_EQ(ReadFileBytes(program_ / "cut.enl"), earlier);

@@ -47,7 +47,7 @@ TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeLeavesTheEarlierOne)
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(0, 0), UnitSection(TranslatableUnits(50, 0)));
   ASSERT_TRUE(WriteFileBytes(sourcePath_, source.bytes));
-  ASSERT_TRUE(ConvertFile(sourcePath_.c_str(), ProgramDirectory).converted) << ConversionError;
+  ASSERT_TRUE(ConvertFile(sourcePath_.c_str(), ProgramFolderRun()).converted) << ConversionError;
   const Bytes enl = ReadFileBytes(program_ / "stage1.enl");
   ASSERT_GT(enl.size(), source.bytes.size());
 
@@ -109,7 +109,7 @@ TEST_F(WriteFaultTest, DiskFillingDuringEachSaveLeavesTheEarlierOutputs) {
   const SectionedSource source =
       Sectioned(EmptyHeader(), MapSection(128, 256), UnitSection(TranslatableUnits(2000, 0)));
   ASSERT_TRUE(WriteFileBytes(sourcePath_, source.bytes));
-  ASSERT_TRUE(ConvertFile(sourcePath_.c_str(), ProgramDirectory).converted) << ConversionError;
+  ASSERT_TRUE(ConvertFile(sourcePath_.c_str(), ProgramFolderRun()).converted) << ConversionError;
   const Bytes tgr = ReadFileBytes(program_ / "stage1.tgr");
   const Bytes enl = ReadFileBytes(program_ / "stage1.enl");
   std::string why;
@@ -122,7 +122,7 @@ TEST_F(WriteFaultTest, DiskFillingDuringEachSaveLeavesTheEarlierOutputs) {
     ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.why();
     ASSERT_TRUE(PlaceEarlierOutputs(program_));
 
-    const bool converted = ConvertFile(sourcePath_.c_str(), ProgramDirectory).converted;
+    const bool converted = ConvertFile(sourcePath_.c_str(), ProgramFolderRun()).converted;
 
     const std::string failure = converted ? "" : ConversionError;
     outcomes.insert(converted ? "converted" : failure);
@@ -173,7 +173,7 @@ TEST_P(FullDeviceTest, LinkToAFullDeviceAtAnOutputIsReplaced) {
   fs::remove(linked);
   fs::create_symlink("/dev/full", linked);
 
-  EXPECT_TRUE(ConvertFile(sourcePath_.c_str(), ProgramDirectory).converted) << ConversionError;
+  EXPECT_TRUE(ConvertFile(sourcePath_.c_str(), ProgramFolderRun()).converted) << ConversionError;
 
   EXPECT_EQ(FilesIn(program_.path()), OutputNames);
   EXPECT_FALSE(fs::is_symlink(linked));

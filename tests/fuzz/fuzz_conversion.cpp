@@ -22,6 +22,8 @@ std::string SourcePath;
 std::string TemporaryPath;
 std::string TgrPath;
 std::string EnlPath;
+// Each conversion a run's first: nothing is noted in it.
+RunRecord Run;
 
 void Require(bool holds) {
   if (!holds) __builtin_trap();
@@ -96,6 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Require(made != nullptr);
   Directory = made;
   ProgramDirectory = Directory.c_str();
+  StartRun(Run, ProgramDirectory, true);
   SourcePath = Directory + "/fuzz.dat";
   TemporaryPath = Directory + "/temp.bin";
   TgrPath = Directory + "/fuzz.tgr";
@@ -117,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::memcpy(checkText, ConversionError, sizeof checkText);
   Require(SizeOf(TemporaryPath) < 0 && SizeOf(TgrPath) < 0 && SizeOf(EnlPath) < 0);
 
-  const ConversionOutcome conversion = ConvertFile(SourcePath.c_str(), ProgramDirectory);
+  const ConversionOutcome conversion = ConvertFile(SourcePath.c_str(), Run);
 
   Require(SizeOf(TemporaryPath) < 0);
   Require(check.converted == conversion.converted);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
-#include "conversion/run_outputs.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/sectioned_source.h"
@@ -61,7 +60,7 @@ TEST_P(AllocationTest, ConversionAllocatesNothing) {
 
   Allocations = 0;
   Counting = true;
-  const bool converted = ConvertFile(sourcePath.c_str(), ProgramDirectory).converted;
+  const bool converted = ConvertFile(sourcePath.c_str(), ProgramFolderRun()).converted;
   Counting = false;
 
   EXPECT_EQ(converted, conversion.converts) << ConversionError;
@@ -98,25 +97,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunOutputsAllocation, ConversionsAfterANotedFileAllocateNothing) {
   TemporaryProgramDirectory program;
   const SectionedSource source = FullCapacitySource();
-  ForgetRunOutputs();
+  RunRecord run = ProgramFolderRun();
   for (const char* name : {"noted.dat", "stage1.dat"}) {
     ASSERT_TRUE(WriteFileBytes(program / name, source.bytes));
   }
   const std::string noted = program / "noted.dat";
-  const ConversionOutcome outcome = ConvertFile(noted.c_str(), ProgramDirectory);
+  const ConversionOutcome outcome = ConvertFile(noted.c_str(), run);
   ASSERT_TRUE(outcome.converted) << ConversionError;
-  NoteRunOutputs(noted.c_str(), outcome);
+  NoteConversion(run, noted.c_str(), outcome);
   for (const char* name : {"noted.dat", "stage1.dat"}) {
     SCOPED_TRACE(name);
     const std::string sourcePath = program / name;
     Allocations = 0;
     Counting = true;
-    const bool converted = ConvertFile(sourcePath.c_str(), ProgramDirectory).converted;
+    const bool converted = ConvertFile(sourcePath.c_str(), run).converted;
     Counting = false;
     EXPECT_EQ(converted, std::string(name) == "stage1.dat") << ConversionError;
     EXPECT_EQ(Allocations, 0);
   }
-  ForgetRunOutputs();
 }
 
 // The counting itself must see an allocation, or the test above proves nothing.

@@ -54,6 +54,20 @@ class TemporaryProgramDirectory : public TemporaryDirectory {
   std::string text_;
 };
 
+// A run that has saved nothing yet, into the program's folder, or into a
+// folder the user named.
+inline RunRecord ProgramFolderRun() {
+  RunRecord run;
+  StartRun(run, ProgramDirectory, true);
+  return run;
+}
+
+inline RunRecord NamedFolderRun(const char* folder) {
+  RunRecord run;
+  StartRun(run, folder, false);
+  return run;
+}
+
 // Makes directory the working directory until the end of the scope.
 class WorkingDirectoryAt {
  public:
