@@ -18,11 +18,11 @@
 
 #include "conversion/records.h"
 #include "conversion/run_outputs.h"
+#include "source_maker/sectioned_source.h"
+#include "source_maker/source_bytes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
-#include "tests/support/sectioned_source.h"
 #include "tests/support/files.h"
-#include "tests/support/source_bytes.h"
 #include "tests/support/temporary_directory.h"
 
 namespace {
