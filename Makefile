@@ -82,8 +82,10 @@ test-drops:
 release: packages
 	cmake/make-release
 
-# The release programs built and checked (resources, static linking, stripping,
-# each Linux one alone in an empty root), packed and the archives checked.
+# What `make release` does, packed into build/release-archives/ instead: the
+# release programs built and checked (resources, static linking, stripping,
+# each Linux one alone in an empty root), the end-to-end suites over each, and
+# the archives checked.
 test-release: packages
 	cmake/make-release check
 
