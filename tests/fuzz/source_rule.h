@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The most the records hold: 128 x 256 tiles, and units up to 4095.
+// The most the records hold: 32768 tiles (128 x 256 fit exactly) and 4095 units.
 constexpr int32_t RuleMostTiles = 32768;
 constexpr int RuleMostUnits = 4095;
 
@@ -21,10 +21,9 @@ struct RuleReading {
   std::size_t mapAt = 0;    // width's first byte
   std::size_t tilesAt = 0;  // the tile block's first byte
   int32_t tileCount = 0;
-  std::size_t countAt = 0;  // the unit count's first byte
   int16_t count = 0;
   std::size_t unitAt[RuleMostUnits] = {};  // each unit record's first byte
-  std::size_t end = 0;                 // the byte after the last unit record
+  std::size_t end = 0;                     // the byte after the last unit record
 };
 
 // Little-endian, signed.
@@ -36,7 +35,7 @@ inline int16_t RuleWord(const uint8_t* at) {
 inline void WalkByRule(const uint8_t* source, std::size_t size, RuleReading& reading) {
   // Everything but the unit places, of which only those below the count are read.
   reading.failed = RuleSection::Header;
-  reading.mapAt = reading.tilesAt = reading.countAt = reading.end = 0;
+  reading.mapAt = reading.tilesAt = reading.end = 0;
   reading.tileCount = 0;
   reading.count = 0;
   std::size_t at = 0;
@@ -67,7 +66,6 @@ inline void WalkByRule(const uint8_t* source, std::size_t size, RuleReading& rea
   at += static_cast<std::size_t>(reading.tileCount);
 
   reading.failed = RuleSection::Units;
-  reading.countAt = at;
   if (left() < 2) return;
   reading.count = RuleWord(source + at);
   at += 2;
