@@ -61,8 +61,9 @@ fuzz: packages
 	cmake --build --preset fuzz
 	tests/fuzz/run-fuzzers build/fuzz $(FUZZ_SECONDS)
 
-# Prints ConvertFile's wall and CPU ratios to the I/O floor, outputs new and
-# outputs replaced; fails when new-outputs wall or replaced-outputs CPU is above 1.3.
+# Prints the engine's own work, what the flushes cost, and ConvertFile's wall
+# and CPU ratios to the I/O floor, outputs new and outputs replaced; fails when
+# the CPU ratio of either is above 1.3 (the flushes' wall time is the disk's).
 bench: packages
 	cmake --preset bench
 	cmake --build --preset bench
@@ -81,8 +82,10 @@ test-drops:
 release: packages
 	cmake/make-release
 
-# The release programs built and checked (resources, static linking, stripping,
-# each Linux one alone in an empty root), packed and the archives checked.
+# What `make release` does, packed into build/release-archives/ instead: the
+# release programs built and checked (resources, static linking, stripping,
+# each Linux one alone in an empty root), the end-to-end suites over each, and
+# the archives checked.
 test-release: packages
 	cmake/make-release check
 

@@ -30,7 +30,7 @@
 #include "conversion/records.h"
 #include "conversion/source_reader.h"
 #include "platform/instruction_count.h"
-#include "tests/support/sectioned_source.h"
+#include "source_maker/sectioned_source.h"
 
 namespace {
 

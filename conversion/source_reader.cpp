@@ -17,6 +17,10 @@ struct SourceHeader {
   uint8_t headerByte;
   uint8_t headerTriplet[3];
 };
+// In the file each text is its length byte and at most its slot less one, so
+// the longest header takes as many bytes as this record holds.
+static_assert(sizeof(SourceHeader) == LongestHeaderSize,
+              "the header record and the longest header are one layout");
 
 // Records why the operation fails; false, for it to return.
 bool Fail(SourceReader& reader, SourceFault fault, int item = 0, std::size_t at = 0,

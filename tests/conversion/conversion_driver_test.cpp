@@ -17,11 +17,11 @@
 #endif
 
 #include "conversion/records.h"
+#include "source_maker/sectioned_source.h"
+#include "source_maker/source_bytes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
-#include "tests/support/sectioned_source.h"
 #include "tests/support/files.h"
-#include "tests/support/source_bytes.h"
 #include "tests/support/temporary_directory.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "source_maker/sectioned_source.h"
+#include "source_maker/source_bytes.h"
 #include "tests/support/case_name.h"
-#include "tests/support/sectioned_source.h"
-#include "tests/support/source_bytes.h"
 
 namespace {
 

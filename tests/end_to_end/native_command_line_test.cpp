@@ -21,11 +21,11 @@
 #include "console_session.h"
 #include "native_program.h"
 #include "other_users.h"
+#include "source_maker/sectioned_source.h"
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
 #include "tests/support/program_command.h"
-#include "tests/support/sectioned_source.h"
 #include "trevok_version.h"
 
 namespace {

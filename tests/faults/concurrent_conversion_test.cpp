@@ -22,11 +22,11 @@ extern char** environ;
 #endif
 
 #include "conversion/conversion_driver.h"
+#include "source_maker/sectioned_source.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/held_lock.h"
 #include "tests/support/program_command.h"
-#include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
 #ifndef _WIN32
 #include "tests/end_to_end/other_users.h"

@@ -1,9 +1,12 @@
 // Arbitrary bytes as a source file, through the whole ConvertFile in a
-// program directory of its own. Every run ends in success or one of the
-// texts of a stage after the copy, leaves no working file, and a success
-// leaves outputs of exactly the sizes their headers give. A content failure
-// says one line of where and why, whose bytes lie in the file and whose size
-// is the file's; a check of the file ends as its conversion does.
+// program directory of its own, judged by the format's own rule
+// (source_rule.h): a source converts exactly when the rule reads it whole and
+// every unit translates, and otherwise fails with the text of the stage the
+// rule names. Every run leaves no working file; a success leaves the TGR file
+// that the rule's map section makes and an ENL file of the rule's count,
+// words and name numbers. A content failure says one line of where and why,
+// whose bytes lie in the file and whose size is the file's; a check of the
+// file ends as its conversion does.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
+#include "tests/fuzz/source_rule.h"
 
 namespace {
 
@@ -34,13 +38,58 @@ long SizeOf(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size) : -1;
 }
 
-int ReadWordAt(const std::string& path, long offset) {
+RuleReading Rule;
+// Room for the longest output and a byte more, to see that nothing follows.
+uint8_t Output[8 + 12 * RuleMostUnits + 1];
+
+// The file's bytes into Output; how many.
+std::size_t ReadWhole(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
   Require(file != nullptr);
-  uint8_t bytes[2] = {0, 0};
-  Require(std::fseek(file, offset, SEEK_SET) == 0 && std::fread(bytes, 1, 2, file) == 2);
+  const std::size_t size = std::fread(Output, 1, sizeof Output, file);
+  Require(std::ferror(file) == 0);
   std::fclose(file);
-  return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+  return size;
+}
+
+// The failure text the rule gives the source, or none when it converts.
+const char* FailureByRule(const uint8_t* data, const RuleReading& rule) {
+  switch (rule.failed) {
+    case RuleSection::Header: return HeaderFailureText;
+    case RuleSection::Map: return MapFailureText;
+    case RuleSection::Units: return UnitsFailureText;
+    case RuleSection::Whole: break;
+  }
+  for (int i = 0; i < rule.count; ++i) {
+    if (!TranslatesByRule(RuleUnitAt(data + rule.unitAt[i]))) return EntityTableFailureText;
+  }
+  return nullptr;
+}
+
+// The TGR file: its tag, then the map section byte for byte.
+void CheckTgr(const uint8_t* data, const RuleReading& rule) {
+  const std::size_t mapSize = rule.tilesAt + static_cast<std::size_t>(rule.tileCount) - rule.mapAt;
+  const std::size_t size = ReadWhole(TgrPath);
+  Require(size == 4 + mapSize);
+  Require(std::memcmp(Output, "TGR\x10", 4) == 0);
+  Require(std::memcmp(Output + 4, data + rule.mapAt, mapSize) == 0);
+}
+
+// The ENL file: its header with the count as read, then an entity per unit
+// with the unit's words and its name number.
+void CheckEnl(const uint8_t* data, const RuleReading& rule) {
+  const std::size_t size = ReadWhole(EnlPath);
+  const int units = rule.count > 0 ? rule.count : 0;
+  Require(size == 8 + 12 * static_cast<std::size_t>(units));
+  Require(std::memcmp(Output, "ENL\0", 4) == 0);
+  Require(RuleWord(Output + 4) == rule.count && RuleWord(Output + 6) == 0);
+  for (int i = 0; i < units; ++i) {
+    const RuleUnit unit = RuleUnitAt(data + rule.unitAt[i]);
+    const uint8_t* entity = Output + 8 + 12 * i;
+    Require(RuleWord(entity) == unit.word1 && RuleWord(entity + 2) == unit.word2 &&
+            RuleWord(entity + 4) == unit.word3);
+    Require(RuleWord(entity + 6) == (unit.nameLength > 0 ? 100 + i : 0));
+  }
 }
 
 // Every "N (0xN)" after marker in line: the decimal and the hex agree, and
@@ -124,22 +173,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   Require(SizeOf(TemporaryPath) < 0);
   Require(check.converted == conversion.converted);
+  WalkByRule(data, size, Rule);
+  const char* failure = FailureByRule(data, Rule);
+  Require(conversion.converted == (failure == nullptr));
   if (!conversion.converted) {
+    Require(std::strcmp(ConversionError, failure) == 0);
     CheckFailure(ConversionError);
     CheckLine(conversion.reason, size);
     Require(std::strcmp(checkText, ConversionError) == 0 &&
             std::strcmp(check.reason, conversion.reason) == 0);
     return 0;
   }
-  const long tileCount = static_cast<long>(ReadWordAt(TgrPath, 4)) * ReadWordAt(TgrPath, 6);
-  Require(SizeOf(TgrPath) == 8 + (tileCount > 0 ? tileCount : 0));
-  const int count = ReadWordAt(EnlPath, 4);
-  Require(SizeOf(EnlPath) == 8 + 12L * (count > 0 ? count : 0));
+  CheckTgr(data, Rule);
+  CheckEnl(data, Rule);
   Require(conversion.reason[0] == '\0');
   Require(std::strcmp(conversion.tgrName, "fuzz.tgr") == 0 &&
           std::strcmp(conversion.enlName, "fuzz.enl") == 0);
   const SourceSummary& summary = check.summary;
-  Require(summary.width == ReadWordAt(TgrPath, 4) && summary.height == ReadWordAt(TgrPath, 6) &&
-          summary.units == (count > 0 ? count : 0));
+  Require(summary.width == RuleWord(data + Rule.mapAt) &&
+          summary.height == RuleWord(data + Rule.mapAt + 2) &&
+          summary.units == (Rule.count > 0 ? Rule.count : 0));
   return 0;
 }

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "conversion/conversion_driver.h"
+#include "source_maker/sectioned_source.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
-#include "tests/support/sectioned_source.h"
 #include "tests/support/temporary_directory.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "tests/support/source_bytes.h"
+#include "source_maker/source_bytes.h"
 
 // A path's file opened as fopen's mode; on Windows by its UTF-16 name, so
 // that a name in any language opens whatever the code page. A path given as

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "tests/support/source_bytes.h"
+#include "source_maker/source_bytes.h"
 
 // The six texts of a sample's header, then its two words and four bytes.
 inline Bytes SampleHeader(const char* title) {

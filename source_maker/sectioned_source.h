@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "tests/support/source_bytes.h"
+#include "source_maker/source_bytes.h"
 
 struct SectionedSource {
   Bytes bytes;

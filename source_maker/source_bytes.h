@@ -1,4 +1,5 @@
-// Builds Trevok source files byte by byte, little-endian, for the suites.
+// Builds Trevok source files byte by byte, little-endian, for the suites and
+// the benchmark.
 #pragma once
 
 #include <cstdint>
