@@ -10,28 +10,24 @@
 
 namespace {
 
-// No line is wider than a console of 80 columns, which would wrap it. The
-// help option's line is the system's own: only Windows takes "/?".
+// No line is wider than a console of 80 columns, which would wrap it, and
+// the help with the final wait's lines fits a console of 24 rows. The help
+// option's line is the system's own: only Windows takes "/?".
 constexpr char HelpStart[] =
     "Usage: trevok2tgr [OPTION]... [FILE]...\n"
-    "Converts each Trevok map package FILE, in the order given, into a TGR tile\n"
-    "map and an ENL entity list of the same name in the folder that holds the\n"
-    "program, or in the folder given, replacing files of those names there.\n"
-    "\n"
-    "Several maps at once: name them all, as in\n"
-    "  trevok2tgr stage1.dat \"My Maps/stage 2.dat\"\n"
-    "or select them and drop them together onto the program's icon.\n"
-    "In a shell or a script it writes a line for each FILE and waits for nothing:\n"
-    "what converted or passed on standard output, what failed on standard error.\n"
-    "With no FILE it asks for one, typed or dropped onto its window.\n";
+    "Converts each Trevok map package FILE in turn into a TGR tile map and an ENL\n"
+    "entity list of its name beside the program, or in the folder given, replacing\n"
+    "files of those names there. With no FILE it asks for one, typed or dropped.\n"
+    "Several at once: trevok2tgr stage1.dat \"My Maps/stage 2.dat\", or drop them\n"
+    "together onto the program's icon. In a shell or a script it writes a line\n"
+    "for each FILE, failures on standard error, and waits for nothing.\n";
 // Where the program, not the shell, expands patterns.
 constexpr char PatternsText[] =
     "In the last part of a FILE, * and ? match the names of files in its folder.\n";
 constexpr char OptionsStart[] =
     "\n"
     "  -o, --output-dir FOLDER  save into FOLDER, which must exist\n"
-    "  --files-from LIST        also take the files that LIST names, one a line,\n"
-    "                           after the FILEs (LIST - is standard input)\n"
+    "  --files-from LIST        also take each line of LIST as a FILE (- is stdin)\n"
     "  -q, --quiet              no line for a file that converted or passed\n"
     "  --check                  check that each FILE converts, writing nothing\n";
 constexpr char HelpOptionLine[] = "  -h, --help               show this help and exit\n";
@@ -41,8 +37,7 @@ constexpr char HelpEnd[] =
     "  --                       later words are FILEs, even one that begins with -\n"
     "\n"
     "Exit status: 0 when every FILE converted or passed the check, 1 otherwise,\n"
-    "2 for a wrong command line.\n"
-    "The user's guide is README.txt, beside the program.\n";
+    "2 for a wrong command line. The guide is README.txt, beside the program.\n";
 
 constexpr char VersionText[] =
     "Trevok-2-Tgr " TREVOK_VERSION "\n"

@@ -166,9 +166,12 @@ TEST_P(WineAnswers, ShowInTheConsoleUntilAKey) {
   ASSERT_TRUE(WaitForRawInput(terminal, kind.stepMilliseconds));
   ReadFor(terminal, FinalKeyPauseMilliseconds);
   ASSERT_FALSE(HasExited(terminal)) << "ended before a key was pressed";
-  // Row for row: no line of it is wider than the console, which would wrap it.
+  // Row for row, and whole on a console of 24 rows: no line of an answer is
+  // wider than the console, but a check's line of a long path or reason,
+  // which wraps there.
   const Screen screen = RenderScreen(terminal.output);
-  EXPECT_EQ(screen.text, answer + "\n\n" + PressAnyKey);
+  const std::string shown = answer + "\n\n" + PressAnyKey;
+  EXPECT_EQ(screen.text, c.output != nullptr ? RenderScreen(OnTerminal(shown)).text : shown);
   EXPECT_EQ(screen.title, Title);
   TypeKeys(terminal, "x", 0);
   ASSERT_TRUE(WaitForExit(terminal, kind.stepMilliseconds)) << "a key did not end the run";
