@@ -201,8 +201,10 @@ std::string SuccessLine(const std::string& shown, const ConversionOutcome& outco
 
 // Converts each file given in the run, or without one checks it, in turn, a
 // line for each where streams say; after more than one, what came of them.
-// 0 when every one converted or passed, 1 otherwise. A line that cannot be
-// written ends the run there, with 1.
+// 0 when every one converted or passed, 1 otherwise. A line of a success or
+// the summary that cannot be written ends the run there, with 1: what reads
+// them has gone. A failure's that cannot be written is lost, and the status
+// tells.
 int RunBatch(CommandLine& command, RunRecord* run, const BatchStreams& streams,
              void (*waitNotice)()) {
   GivenFiles files;
@@ -213,15 +215,13 @@ int RunBatch(CommandLine& command, RunRecord* run, const BatchStreams& streams,
   for (; TakeGivenFile(files, file); ++taken) {
     const ConversionOutcome outcome = TakeFile(file, run, waitNotice);
     const std::string shown = EchoText(file.path);
-    bool written = true;
     if (!outcome.converted) {
       const char* said = outcome.reason[0] != '\0' ? outcome.reason : ConversionError;
-      written = streams.errors(Formatted(FailedLineFormat, shown.c_str(), EchoText(said).c_str()).c_str());
-    } else {
-      ++passed;
-      if (!command.quiet) written = streams.output(SuccessLine(shown, outcome, run).c_str());
+      streams.errors(Formatted(FailedLineFormat, shown.c_str(), EchoText(said).c_str()).c_str());
+      continue;
     }
-    if (!written) {
+    ++passed;
+    if (!command.quiet && !streams.output(SuccessLine(shown, outcome, run).c_str())) {
       WriteAnswerFailure(AnswerNotWrittenText);
       return 1;
     }

@@ -71,8 +71,11 @@ bool WriteStandardOutput(const char* text) {
   return WriteToHandle(GetStdHandle(STD_OUTPUT_HANDLE), text);
 }
 
+// The windowed program's starter may have given it standard output alone,
+// as cmd's "> log" does: what cannot go to standard error goes there.
 bool WriteStandardError(const char* text) {
-  return WriteToHandle(GetStdHandle(STD_ERROR_HANDLE), text);
+  if (WriteToHandle(GetStdHandle(STD_ERROR_HANDLE), text)) return true;
+  return !IsConsoleProgram() && WriteToHandle(GetStdHandle(STD_OUTPUT_HANDLE), text);
 }
 
 // The windowed program's console is always its own. The console program

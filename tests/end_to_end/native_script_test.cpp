@@ -200,6 +200,39 @@ TEST(NativeScriptInATerminal, AWrongCommandLineEndsWithTwo) {
   EXPECT_EQ(FilesIn(tree.program), ProgramAnd({}));
 }
 
+// A failure's line that standard error cannot take is lost, and the run goes
+// on; a success's that standard output cannot take ends it, with 1.
+TEST(NativeUnwrittenLines, OfAFailureAreLostAndTheRunGoesOn) {
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
+  ASSERT_FALSE(copy.empty());
+  const std::vector<std::string> files = {"nothere.dat", "stage1.dat", "maps dir/stage 2.dat"};
+  for (const char* redirection : {"2>/dev/full", ">/dev/full"}) {
+    SCOPED_TRACE(redirection);
+    std::vector<std::string> command = {"/bin/sh", "-c",
+                                        std::string("exec \"$@\" ") + redirection, "sh"};
+    for (const std::string& word : ProgramCommand(copy, files)) command.push_back(word);
+    PipedRun run;
+    ASSERT_TRUE(RunWithErrorsApart(Launch{command, {}, tree.work}, "", RunMilliseconds, run));
+    EXPECT_EQ(run.exitStatus, 1);
+    if (std::string(redirection) == "2>/dev/full") {
+      EXPECT_EQ(run.output, SavedLine("stage1.dat", "stage1", tree.program) +
+                                SavedLine("maps dir/stage 2.dat", "stage 2", tree.program) +
+                                ConvertedSummary(2, 3));
+      EXPECT_EQ(FilesIn(tree.program),
+                ProgramAnd({"stage1.tgr", "stage1.enl", "stage 2.tgr", "stage 2.enl"}));
+    } else {
+      // The first success's line is not written: the files after it are not taken.
+      EXPECT_EQ(run.errors, FailedLine("nothere.dat", NoFileReason) +
+                                "trevok2tgr: the answer could not be written\n");
+      EXPECT_EQ(FilesIn(tree.program), ProgramAnd({"stage1.tgr", "stage1.enl"}));
+    }
+    for (const std::string& name : FilesIn(tree.program)) {
+      if (name != "trevok2tgr") fs::remove(tree.program + "/" + name);
+    }
+  }
+}
+
 std::string NoOutputFolder(const std::string& shown) {
   return "trevok2tgr: the output folder '" + shown + "' does not exist or is not a folder\n";
 }
