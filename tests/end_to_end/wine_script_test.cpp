@@ -376,6 +376,46 @@ TEST_F(WinePatterns, InTheConsoleEachFileIsShownAsTyped) {
   program.ExpectProgramFiles({"stage1.tgr", "stage1.enl"});
 }
 
+class WineLists : public WineSuite {};
+
+// A list in a file (UTF-8 after a byte-order mark, CR LF lines, a name
+// beyond ASCII) and one from standard input give their files after the
+// FILEs; a folder is no list, and nothing is taken.
+TEST_F(WineLists, GiveTheirLinesAfterTheFiles) {
+  const RunTree tree;
+  const std::string com = PrepareRun(tree, WindowsConsoleProgram());
+  ASSERT_FALSE(com.empty());
+  ASSERT_TRUE(PlacePatternSources(tree));
+  ASSERT_TRUE(WriteFileBytes(tree.work + "/list.txt",
+                             std::string("\xEF\xBB\xBFmaps dir\\\xC3\xA9tape 3.dat\r\n\r\n"
+                                         "nothere.dat\r\n")));
+  PipedRun run;
+  ASSERT_NO_FATAL_FAILURE(RunWine(
+      WineLaunch(tree, com, {"--check", "stage1.dat", "--files-from", "list.txt"}), run));
+  EXPECT_EQ(run.output, "stage1.dat" + Checked + "maps dir\\\xC3\xA9tape 3.dat" + Checked +
+                            CheckedSummary(2, 3));
+  EXPECT_EQ(run.errors, FailedLine("nothere.dat", NoFileReason));
+  EXPECT_EQ(run.exitStatus, 1);
+
+  Launch fromInput = WineLaunch(tree, com, {"--files-from=-"});
+  PipedRun converted;
+  ASSERT_TRUE(RunWithErrorsApart(fromInput, "stage1.dat\nstage2.dat\n",
+                                 WindowsProgram().startMilliseconds, converted));
+  const std::string folder = WindowsPath(tree.program);
+  EXPECT_EQ(converted.output, SavedLine("stage1.dat", "stage1", folder) +
+                                  SavedLine("stage2.dat", "stage2", folder) +
+                                  ConvertedSummary(2, 2));
+  EXPECT_EQ(converted.exitStatus, 0);
+
+  PipedRun refused;
+  ASSERT_NO_FATAL_FAILURE(
+      RunWine(WineLaunch(tree, com, {"stage1.dat", "--files-from", "maps dir"}), refused));
+  EXPECT_EQ(refused.errors, "trevok2tgr: the list 'maps dir' cannot be read\n");
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_EQ(FilesIn(tree.program), ProgramAnd("trevok2tgr.com", {"stage1.tgr", "stage1.enl",
+                                                                 "stage2.tgr", "stage2.enl"}));
+}
+
 // The longest name a conversion makes in its output folder: its working
 // copy's or its new outputs'.
 constexpr std::size_t LongestNameMade = sizeof TemporaryCopyName - 1 > NewOutputNameSize - 1
