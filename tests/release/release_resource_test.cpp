@@ -61,9 +61,6 @@ std::string VersionString(std::vector<char>& info, const char* name) {
   return std::string(value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ReleaseVersion, testing::ValuesIn(ReleasePrograms),
-                         ProgramName);
-
 // The program as a data file, so that its resources can be found without running it.
 class ReleaseResources : public testing::TestWithParam<ReleaseProgram> {
  protected:
@@ -128,6 +125,9 @@ TEST_P(ReleaseVersion, StringsNameTheProductAndItsVersion) {
   }
   EXPECT_NE(VersionString(info, "FileDescription"), "") << "FileDescription";
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ReleaseVersion, testing::ValuesIn(ReleasePrograms),
+                         ProgramName);
 
 // One 32x32 image of 32-bit colour, stored as PNG.
 TEST_P(ReleaseResources, IconGroupZeroHoldsOnePngImage) {
