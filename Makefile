@@ -64,10 +64,12 @@ fuzz: packages
 # Prints the engine's own work, what the flushes cost, and ConvertFile's wall
 # and CPU ratios to the I/O floor, outputs new and outputs replaced; fails when
 # the CPU ratio of either is above 1.3 (the flushes' wall time is the disk's).
+# Then a run of 20,000 files against one of 2,000; fails above 11 times.
 bench: packages
 	cmake --preset bench
 	cmake --build --preset bench
 	./build/bench/bench/conversion_bench
+	./build/bench/bench/batch_bench
 
 # A file dragged onto six real terminal emulators under Xvfb, each running the
 # native program; its own packages, so not part of `make test`.

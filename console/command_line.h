@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "console/given_files.h"
+
 // An answer in place of any conversion (the help, the version, a wrong
 // command line); a check of the files given, which writes nothing; or a
 // conversion of them (none given: the prompt asks for one).
@@ -14,10 +16,21 @@ struct CommandLine {
   std::string answer;  // for an answer
   int status;          // the run's exit status, for an answer
   std::vector<const char*> files;  // in the order given
+  // The lists of paths given, open, in the order given; their files follow
+  // the FILEs.
+  std::vector<PathList> lists;
   // The full path of the folder given to save into; empty when none was.
   std::string outputDirectory;
+  // No line for a file that converted or passed, and no summary.
+  bool quiet;
 };
 
 // A wrong command line is answered first, wherever the fault stands; then
 // the first of the help and the version; then the check.
 CommandLine ReadCommandLine(int count, const char* const* words);
+// Whether the run is given files to take: FILEs, or a list of them.
+bool GivesFiles(const CommandLine& command);
+// Closes the lists that the command line opened.
+void CloseLists(CommandLine& command);
+// What is said of a list whose read failed once the run had begun.
+std::string ListNotReadText(const std::string& name);

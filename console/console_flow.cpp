@@ -13,6 +13,7 @@
 #include "conversion/conversion_driver.h"
 #include "platform/console_io.h"
 #include "platform/program_host.h"
+#include "platform/script_streams.h"
 
 namespace {
 
@@ -22,10 +23,20 @@ constexpr char Prompt[] = "Type or drag & drop a file path, then press Enter:\n\
 constexpr char FinalWaitText[] = "\n\nPress any key to exit...\n";
 // After a success: the names of the two outputs, then the folder saved into.
 constexpr char SavedFormat[] = "Saved %s and %s in %s\n";
-// A check's line for each file: the path, then what was read or why it failed.
+// The batch's lines, one a file, each beginning with the path as given: a
+// conversion that succeeded, a check that passed, a failure (its reason line
+// where it has one, else its text); then, after a run of more than one file,
+// what came of them.
+constexpr char SavedLineFormat[] = "%s: saved %s and %s in %s\n";
 constexpr char CheckPassedFormat[] = "%s: OK, %d by %d tiles, %d units\n";
-constexpr char CheckFailedFormat[] = "%s: %s\n";
+constexpr char FailedLineFormat[] = "%s: %s\n";
+constexpr char ConvertedSummaryFormat[] = "%d of %d files converted\n";
+constexpr char CheckedSummaryFormat[] = "%d of %d files passed the check\n";
+// A script's run says on standard error, apart from the files' lines, that it waits.
+constexpr char ScriptWaitNoticeText[] =
+    "trevok2tgr: waiting for another conversion in the output folder to finish\n";
 constexpr char AnswerNotWrittenText[] = "trevok2tgr: the answer could not be written\n";
+constexpr char StartupFailureText[] = "Failure setting program path";
 
 using Clock = std::chrono::steady_clock;
 
@@ -67,6 +78,10 @@ void ShowWaitNotice() {
   WriteConsoleText("\nWaiting for another conversion in this folder to finish...");
 }
 
+void SayWaitOnStandardError() {
+  WriteStandardError(ScriptWaitNoticeText);
+}
+
 // Allocated once, exactly as long as the text, and kept until the process ends.
 bool SettleProgramDirectory() {
   char path[ExecutablePathCapacity] = "";
@@ -91,11 +106,18 @@ std::string Formatted(const char* format, Values... values) {
   return text.data();
 }
 
-// Converts the file at sourcePath in the run and shows its outcome, which it
-// notes in the run. waitNotice is said if it must wait for another conversion.
-ConversionOutcome ConvertAndShow(const char* sourcePath, RunRecord& run, void (*waitNotice)()) {
-  const ConversionOutcome outcome = ConvertFile(sourcePath, run, waitNotice);
-  NoteConversion(run, sourcePath, outcome);
+// What a file given comes to: refused before its copy, converted in the run
+// and noted there, or, without a run, checked.
+ConversionOutcome TakeFile(const GivenFile& file, RunRecord* run, void (*waitNotice)()) {
+  if (file.refusal != nullptr) return RefuseFile(file.path.c_str(), file.refusal);
+  if (run == nullptr) return CheckFile(file.path.c_str());
+  const ConversionOutcome outcome = ConvertFile(file.path.c_str(), *run, waitNotice);
+  NoteConversion(*run, file.path.c_str(), outcome);
+  return outcome;
+}
+
+// Shows a conversion's outcome under its echo.
+void ShowOutcome(const ConversionOutcome& outcome, const RunRecord& run) {
   if (outcome.converted) {
     WriteConsoleText("\nFile converted successfully!\n");
     // Where the outputs went: not where the user stands.
@@ -103,7 +125,7 @@ ConversionOutcome ConvertAndShow(const char* sourcePath, RunRecord& run, void (*
                                EchoText(outcome.enlName).c_str(),
                                EchoText(run.outputDirectory).c_str())
                          .c_str());
-    return outcome;
+    return;
   }
   // The failure may quote the path, which is shown as its echo was.
   const std::string failure = "\nError converting file -> " + EchoText(ConversionError) + "\n";
@@ -111,60 +133,108 @@ ConversionOutcome ConvertAndShow(const char* sourcePath, RunRecord& run, void (*
   if (outcome.reason[0] != '\0') {
     WriteConsoleText((EchoText(outcome.reason) + "\n").c_str());
   }
-  return outcome;
+}
+
+// Says of each list whose read failed that it could not be read, where
+// write says it; false when one failed.
+bool SayUnreadLists(const CommandLine& command, bool (*write)(const char* text)) {
+  bool read = true;
+  for (const PathList& list : command.lists) {
+    if (!list.failed) continue;
+    read = false;
+    write(ListNotReadText(list.name).c_str());
+  }
+  return read;
 }
 
 // Each file in the order given, shown as if typed at the prompt; the run's
 // status is 0 only when every one converted.
-void ConvertGivenFiles(const std::vector<const char*>& files, RunRecord& run,
-                       void (*waitNotice)()) {
+void ConvertGivenFiles(CommandLine& command, RunRecord& run, void (*waitNotice)()) {
+  GivenFiles files;
+  StartGivenFiles(files, command.files, command.lists);
+  GivenFile file;
   bool allConverted = true;
   bool first = true;
-  for (const char* sourcePath : files) {
+  while (TakeGivenFile(files, file)) {
     if (!first) WriteConsoleText("\n>");
     first = false;
     // Shown as a typed path's echo is; converted by its real name.
-    WriteConsoleText(EchoText(sourcePath).c_str());
-    if (!ConvertAndShow(sourcePath, run, waitNotice).converted) allConverted = false;
+    WriteConsoleText(EchoText(file.path).c_str());
+    const ConversionOutcome outcome = TakeFile(file, &run, waitNotice);
+    ShowOutcome(outcome, run);
+    if (!outcome.converted) allConverted = false;
   }
-  ProgramExitStatus = allConverted ? 0 : 1;
+  const bool listsRead = SayUnreadLists(command, [](const char* text) {
+    WriteConsoleText(("\n" + std::string(text)).c_str());
+    return true;
+  });
+  ProgramExitStatus = allConverted && listsRead ? 0 : 1;
 }
 
-// Where a check's lines go: true when the text was written whole.
+// Where a batch's lines go: true when the text was written whole. What
+// converted or passed and the summary go to output, failures to errors.
 using LineWriter = bool (*)(const char* text);
+
+struct BatchStreams {
+  LineWriter output;
+  LineWriter errors;
+};
 
 bool WriteToConsole(const char* text) {
   WriteConsoleText(text);
   return true;
 }
 
-bool WriteToStandardOutput(const char* text) {
-  return WriteAnswerText(text, false);
+constexpr BatchStreams ConsoleStreams{WriteToConsole, WriteToConsole};
+constexpr BatchStreams StandardStreams{WriteStandardOutput, WriteStandardError};
+
+// The line of a file that converted (in run) or passed its check (no run).
+std::string SuccessLine(const std::string& shown, const ConversionOutcome& outcome,
+                        const RunRecord* run) {
+  if (run == nullptr) {
+    return Formatted(CheckPassedFormat, shown.c_str(), outcome.summary.width,
+                     outcome.summary.height, outcome.summary.units);
+  }
+  return Formatted(SavedLineFormat, shown.c_str(), EchoText(outcome.tgrName).c_str(),
+                   EchoText(outcome.enlName).c_str(), EchoText(run->outputDirectory).c_str());
 }
 
-// Checks each file in the order given, a line for each and the failure's
-// own line after it; 0 when every one passed, 1 otherwise. A line that
-// cannot be written ends the run there, with 1.
-int CheckGivenFiles(const std::vector<const char*>& files, LineWriter write) {
-  int status = 0;
-  for (const char* sourcePath : files) {
-    const ConversionOutcome outcome = CheckFile(sourcePath);
-    const std::string shown = EchoText(sourcePath);
-    std::string lines;
-    if (outcome.converted) {
-      lines = Formatted(CheckPassedFormat, shown.c_str(), outcome.summary.width,
-                        outcome.summary.height, outcome.summary.units);
-    } else {
-      status = 1;
-      lines = Formatted(CheckFailedFormat, shown.c_str(), EchoText(ConversionError).c_str());
-      if (outcome.reason[0] != '\0') lines += EchoText(outcome.reason) + "\n";
+// Converts each file given in the run, or without one checks it, in turn, a
+// line for each where streams say; after more than one, what came of them.
+// 0 when every one converted or passed, 1 otherwise. A line of a success or
+// the summary that cannot be written ends the run there, with 1: what reads
+// them has gone. A failure's that cannot be written is lost, and the status
+// tells.
+int RunBatch(CommandLine& command, RunRecord* run, const BatchStreams& streams,
+             void (*waitNotice)()) {
+  GivenFiles files;
+  StartGivenFiles(files, command.files, command.lists);
+  GivenFile file;
+  int taken = 0;
+  int passed = 0;
+  for (; TakeGivenFile(files, file); ++taken) {
+    const ConversionOutcome outcome = TakeFile(file, run, waitNotice);
+    const std::string shown = EchoText(file.path);
+    if (!outcome.converted) {
+      const char* said = outcome.reason[0] != '\0' ? outcome.reason : ConversionError;
+      streams.errors(Formatted(FailedLineFormat, shown.c_str(), EchoText(said).c_str()).c_str());
+      continue;
     }
-    if (!write(lines.c_str())) {
+    ++passed;
+    if (!command.quiet && !streams.output(SuccessLine(shown, outcome, run).c_str())) {
       WriteAnswerFailure(AnswerNotWrittenText);
       return 1;
     }
   }
-  return status;
+  const bool listsRead = SayUnreadLists(command, streams.errors);
+  if (taken > 1 && !command.quiet &&
+      !streams.output(Formatted(run != nullptr ? ConvertedSummaryFormat : CheckedSummaryFormat,
+                                passed, taken)
+                          .c_str())) {
+    WriteAnswerFailure(AnswerNotWrittenText);
+    return 1;
+  }
+  return passed == taken && listsRead ? 0 : 1;
 }
 
 // An answer on the standard streams: its status, or 1 when it could not be written.
@@ -180,40 +250,60 @@ void RunConsole(RunRecord& run) {
   // A line cut at its capacity is refused as too long, never taken for a shorter path.
   static_assert(PathLineCapacity > static_cast<std::size_t>(PathBufferSize),
                 "the path line holds more than a path takes");
-  const std::string sourcePath =
-      ReadPathLine(GetConsoleInput(), GetConsoleOutput(), std::strrchr(Prompt, '\n') + 1);
-  ConvertAndShow(sourcePath.c_str(), run, ShowWaitNotice);
+  const GivenFile typed{ReadPathLine(GetConsoleInput(), GetConsoleOutput(),
+                                     std::strrchr(Prompt, '\n') + 1),
+                        nullptr};
+  ShowOutcome(TakeFile(typed, &run, ShowWaitNotice), run);
 }
 
 int RunProgram(int count, const char* const* words) {
   if (!RegisterProgramWindowClass()) return ProgramExitStatus;
-  const CommandLine command = ReadCommandLine(count, words);
-  if (command.kind != RunKind::Convert && AnswersGoToStandardStreams()) {
-    ProgramExitStatus = command.kind == RunKind::Answer
-                            ? AnswerOnStandardStreams(command)
-                            : CheckGivenFiles(command.files, WriteToStandardOutput);
+  CommandLine command = ReadCommandLine(count, words);
+  // Where the system's console programs answer, a run given files is a
+  // script's: its lines go there too, and nothing waits.
+  const bool standardStreams = AnswersGoToStandardStreams();
+  if (command.kind == RunKind::Answer && standardStreams) {
+    ProgramExitStatus = AnswerOnStandardStreams(command);
     return ProgramExitStatus;
   }
+  if (command.kind == RunKind::Check && standardStreams) {
+    ProgramExitStatus = RunBatch(command, nullptr, StandardStreams, nullptr);
+    CloseLists(command);
+    return ProgramExitStatus;
+  }
+  const bool scriptRun =
+      command.kind == RunKind::Convert && GivesFiles(command) && standardStreams;
   if (command.kind == RunKind::Answer) ProgramExitStatus = command.status;
   if (!SettleProgramDirectory()) {
-    ShowStartupFailure("Failure setting program path", "Error");
+    if (scriptRun) {
+      WriteStandardError((std::string(StartupFailureText) + "\n").c_str());
+    } else {
+      ShowStartupFailure(StartupFailureText, "Error");
+    }
     return ProgramExitStatus;
   }
   RunRecord run;
   const bool programFolder = command.outputDirectory.empty();
   StartRun(run, programFolder ? ProgramDirectory : command.outputDirectory.c_str(), programFolder);
+  if (scriptRun) {
+    StartScriptRun();
+    ProgramExitStatus = RunBatch(command, &run, StandardStreams, SayWaitOnStandardError);
+    CloseLists(command);
+    return ProgramExitStatus;
+  }
   const bool outputReopened = OpenConsole();
   if (!HasConsole()) {
     // Nothing could be shown or waited for there. The files given are
     // converted or checked all the same, and only the status tells;
     // without them, or for an answer, there is nothing to do.
     if (command.kind == RunKind::Check) {
-      ProgramExitStatus = CheckGivenFiles(command.files, WriteToConsole);
-    } else if (command.kind == RunKind::Convert && !command.files.empty()) {
-      ConvertGivenFiles(command.files, run, nullptr);
+      ProgramExitStatus = RunBatch(command, nullptr, ConsoleStreams, nullptr);
+    } else if (command.kind == RunKind::Convert && GivesFiles(command)) {
+      ConvertGivenFiles(command, run, nullptr);
     } else if (command.kind == RunKind::Convert) {
       ShowStartupFailure("Failure opening the console", "Error");
     }
+    CloseLists(command);
     CloseConsole(outputReopened);
     return ProgramExitStatus;
   }
@@ -221,18 +311,21 @@ int RunProgram(int count, const char* const* words) {
   if (command.kind == RunKind::Answer) {
     WriteConsoleText(command.answer.c_str());
   } else if (command.kind == RunKind::Check) {
-    ProgramExitStatus = CheckGivenFiles(command.files, WriteToConsole);
+    ProgramExitStatus = RunBatch(command, nullptr, ConsoleStreams, nullptr);
   } else {
     WriteConsoleText(Banner);
     WriteConsoleText(Prompt);
-    if (!command.files.empty()) {
-      ConvertGivenFiles(command.files, run, ShowWaitNotice);
+    if (GivesFiles(command)) {
+      ConvertGivenFiles(command, run, ShowWaitNotice);
     } else {
       RunConsole(run);
     }
   }
-  WriteConsoleText(FinalWaitText);
-  WaitForKeyPress(GetConsoleInput());
+  CloseLists(command);
+  if (ConsoleRunEndsWithWait()) {
+    WriteConsoleText(FinalWaitText);
+    WaitForKeyPress(GetConsoleInput());
+  }
   CloseConsole(outputReopened);
   return ProgramExitStatus;
 }

@@ -232,3 +232,21 @@ ConversionOutcome CheckFile(const char* sourcePath) {
   }
   return Ended(outcome, RunStages(size, nullptr, outcome));
 }
+
+ConversionOutcome RefuseFile(const char* sourcePath, const char* reason) {
+  ConversionOutcome outcome;
+  StartOutcome(outcome);
+  CopyText(reason, outcome.reason);
+  char text[ConversionErrorSize];
+  SayCopyFailureText(sourcePath, text);
+  return Ended(outcome, text);
+}
+
+bool OutputFolderTakesFiles(const char* outputDirectory) {
+  constexpr std::size_t CopyNameLength = sizeof TemporaryCopyName - 1;
+  constexpr std::size_t NewOutputNameLength = NewOutputNameSize - 1;
+  constexpr std::size_t LongestNameMade =
+      CopyNameLength > NewOutputNameLength ? CopyNameLength : NewOutputNameLength;
+  // The folder, a separator, the name and the terminator.
+  return PathLength(outputDirectory) + 1 + LongestNameMade + 1 <= PathUnitCapacity;
+}

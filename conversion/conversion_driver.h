@@ -55,3 +55,13 @@ void NoteConversion(RunRecord& run, const char* sourcePath, const ConversionOutc
 // that cannot be read), and has no names; when it passes, its summary says
 // what was read.
 ConversionOutcome CheckFile(const char* sourcePath);
+
+// The outcome of a file refused before its copy, for a reason the caller
+// found (a pattern that matched no file): the copy's failure text for the
+// path as given, and the reason as its line.
+ConversionOutcome RefuseFile(const char* sourcePath, const char* reason);
+
+// Whether the paths that a conversion makes in outputDirectory, its working
+// copy's and its new outputs', fit in a path: into a longer folder no file
+// could be saved.
+bool OutputFolderTakesFiles(const char* outputDirectory);

@@ -96,6 +96,10 @@ void SayCopyFailure(const char* sourcePath, CopyFailure failure, ReasonFolder fo
   } else {
     std::snprintf(reason, sizeof reason, ReasonFormat(failure, folder.programs), folder.path);
   }
+  SayCopyFailureText(sourcePath, text);
+}
+
+void SayCopyFailureText(const char* sourcePath, char (&text)[ConversionErrorSize]) {
   // The typed path is an argument, never the format: it may hold '%'.
   char whole[sizeof CopyFailureFormat + PathBufferSize];
   const int length = std::snprintf(whole, sizeof whole, CopyFailureFormat, sourcePath);

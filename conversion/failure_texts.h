@@ -42,6 +42,9 @@ constexpr char ProgramFolderNotWritableFormat[] =
 constexpr char NameTakenFormat[] = "Another entry named %s is in the way in %s.";
 constexpr char NotLockedFormat[] = "The folder cannot be locked: %s";
 constexpr char NotCopiedReason[] = "The file could not be copied.";
+// Why a FILE whose name is a pattern (where the program expands patterns)
+// was not copied: no file of its folder has a name it matches.
+constexpr char NoMatchReason[] = "No file matches that name.";
 // Why a file was refused before anything was copied, with the TGR save's
 // text: an earlier file of the run, as given, saved outputs of its base
 // name; the base name of those outputs fills the second and third %s.
@@ -65,6 +68,8 @@ struct ReasonFolder {
 // failed into reason.
 void SayCopyFailure(const char* sourcePath, CopyFailure failure, ReasonFolder folder,
                     char (&text)[ConversionErrorSize], char (&reason)[FailureReasonSize]);
+// The copy's failure text alone, cut as SayCopyFailure cuts it.
+void SayCopyFailureText(const char* sourcePath, char (&text)[ConversionErrorSize]);
 // The line of a file refused for an earlier file's outputs of its base name.
 void SaySameName(const char* earlierPath, const char* savedName, char (&reason)[FailureReasonSize]);
 // The reader's record of why it failed, said as the line; map and units as

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/windows/console_keys.h"
+#include "platform/windows/standard_handles.h"
 #include "platform/windows/wide_text.h"
 
 namespace {
@@ -35,11 +36,6 @@ HANDLE OpenedConsoleOutput = nullptr;
 // closed again at teardown.
 HANDLE OpenedConsoleInput = nullptr;
 ConsoleKeys Keys{};
-
-bool IsConsoleHandle(HANDLE handle) {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != 0;
-}
 
 HANDLE OpenConsoleDevice(const wchar_t* name) {
   if (ConsoleRefused) return INVALID_HANDLE_VALUE;
@@ -208,42 +204,32 @@ void WriteConsoleText(const char* text, std::size_t length) {
 
 namespace {
 
-// A file or a pipe that the program was started with, as a script's
-// redirection gives it; a console's handle, the null device and no handle
-// at all are none.
-bool IsFileOrPipe(HANDLE handle) {
+// A file, a pipe or a device that is no console (the null device), as a
+// script's redirection gives them; a console's handle and no handle at all
+// (the desktop's start) are none.
+bool IsRedirected(HANDLE handle) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
   const DWORD type = GetFileType(handle);
-  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
-}
-
-bool WriteWhole(HANDLE handle, const char* text) {
-  std::size_t length = std::strlen(text);
-  while (length > 0) {
-    DWORD written = 0;
-    if (!WriteFile(handle, text, static_cast<DWORD>(length), &written, nullptr) || written == 0) {
-      return false;
-    }
-    text += written;
-    length -= written;
-  }
-  return true;
+  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE ||
+         (type == FILE_TYPE_CHAR && !IsConsoleHandle(handle));
 }
 
 }  // namespace
 
-// A windowed program has standard streams only when its starter gave it
+// The console program answers on its standard streams, as every console
+// program does. A windowed program has them only when its starter gave it
 // some: then scripts read its answers there, as UTF-8.
 bool AnswersGoToStandardStreams() {
-  return IsFileOrPipe(GetStdHandle(STD_OUTPUT_HANDLE));
+  return IsConsoleProgram() || IsRedirected(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-// Every answer goes where the script looks for it, a wrong command line's too.
-bool WriteAnswerText(const char* text, bool) {
-  return WriteWhole(GetStdHandle(STD_OUTPUT_HANDLE), text);
+// The windowed program's every answer goes where the script looks for it, a
+// wrong command line's too: its starter may have given it no standard error.
+bool WriteAnswerText(const char* text, bool isError) {
+  const DWORD stream = isError && IsConsoleProgram() ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+  return WriteToHandle(GetStdHandle(stream), text);
 }
 
 void WriteAnswerFailure(const char* text) {
-  const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-  if (errors != nullptr && errors != INVALID_HANDLE_VALUE) WriteWhole(errors, text);
+  WriteToHandle(GetStdHandle(STD_ERROR_HANDLE), text);
 }

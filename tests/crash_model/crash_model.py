@@ -32,7 +32,8 @@ import subprocess
 import sys
 import tempfile
 
-SUCCESS = "File converted successfully!"
+# The line a conversion of stage1.dat writes once both outputs are saved.
+SUCCESS = ": saved stage1.tgr and stage1.enl in "
 OUTPUTS = ("stage1.tgr", "stage1.enl")
 EARLIER = b"earlier output\n"
 
@@ -299,7 +300,8 @@ def run(program, source, had_earlier):
                 file.write(EARLIER)
         trace = os.path.join(root, "trace")
         subprocess.run(
-            ["strace", "-f", "-y", "-qq", "-s", "64", "-o", trace, "./trevok2tgr", source],
+            # Writes in full, so that the success line shows whatever the source's path.
+            ["strace", "-f", "-y", "-qq", "-s", "4096", "-o", trace, "./trevok2tgr", source],
             cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=False,
         )
         with open(trace, errors="replace") as lines:

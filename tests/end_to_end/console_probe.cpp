@@ -34,6 +34,9 @@
 //       prints "held" and holds it until the probe is ended
 //   console_probe short PATH
 //       prints the short (8.3) form of PATH, an existing file or folder
+//   console_probe console PROGRAM
+//       prints "none" when the running program has no console, else how many
+//       processes the console has besides the probe ("sharers N"), at once
 //
 // PROGRAM is the full Windows path of the program's executable, which tells
 // its process from any other. Texts in and out are UTF-8; the console is read
@@ -383,7 +386,7 @@ int PressBox(DWORD processId, DWORD milliseconds) {
 }
 
 int Usage() {
-  Print("usage: console_probe show|type|end|start|box|hold|short PROGRAM ...\n");
+  Print("usage: console_probe show|type|end|start|box|hold|short|console PROGRAM ...\n");
   return ProbeFailed;
 }
 
@@ -443,6 +446,18 @@ int RunCommand(const std::string& command, HANDLE program, DWORD processId, int 
   }
   if (command == "box" && argc == 4) {
     return PressBox(processId, std::strtoul(argv[3].c_str(), nullptr, 10));
+  }
+  if (command == "console" && argc == 3) {
+    FreeConsole();
+    if (!AttachConsole(processId)) {
+      Print("none");
+      return ProbeFound;
+    }
+    DWORD processes[64];
+    const DWORD count = GetConsoleProcessList(processes, 64);
+    FreeConsole();
+    Print("sharers " + std::to_string(count > 0 ? count - 1 : 0));
+    return ProbeFound;
   }
   const bool show = command == "show" && argc == 5;
   const bool type = command == "type" && argc >= 4;

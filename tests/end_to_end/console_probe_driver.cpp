@@ -115,6 +115,12 @@ bool StartWithOwnHandles(const ConsoleProbe& probe, const std::string& workingDi
   return RunToEnd(launch, ProbeOverheadMilliseconds, run) && run.exitStatus == 0;
 }
 
+std::string ProgramConsole(const ConsoleProbe& probe) {
+  PipedRun run;
+  if (!RunProbe(probe, {"console", probe.program}, "", 0, run)) return "the probe did not finish";
+  return run.output;
+}
+
 void EndProgram(const ConsoleProbe& probe) {
   PipedRun run;
   RunProbe(probe, {"end", probe.program}, "", 0, run);

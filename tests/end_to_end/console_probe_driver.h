@@ -39,5 +39,9 @@ bool StartWithOwnHandles(const ConsoleProbe& probe, const std::string& workingDi
 // gives its caption, a newline and its text; what the probe said when it
 // could not.
 std::string PressMessageBox(const ConsoleProbe& probe, int milliseconds);
+// "none" when the running program has no console, else "sharers N", the
+// processes that share it with the program; what the probe said when it could
+// not.
+std::string ProgramConsole(const ConsoleProbe& probe);
 // Ends the program if it still runs.
 void EndProgram(const ConsoleProbe& probe);

@@ -63,6 +63,24 @@ std::string GivenFilesText(const std::vector<GivenFile>& files) {
   return text + "\n\n" + PressAnyKey + "\n";
 }
 
+std::string SavedLine(const std::string& path, const std::string& baseName,
+                      const std::string& shownDirectory) {
+  return path + ": saved " + baseName + ".tgr and " + baseName + ".enl in " + shownDirectory +
+         "\n";
+}
+
+std::string FailedLine(const std::string& path, const std::string& said) {
+  return path + ": " + said + "\n";
+}
+
+std::string ConvertedSummary(int converted, int files) {
+  return std::to_string(converted) + " of " + std::to_string(files) + " files converted\n";
+}
+
+std::string CheckedSummary(int passed, int files) {
+  return std::to_string(passed) + " of " + std::to_string(files) + " files passed the check\n";
+}
+
 std::string OnTerminal(const std::string& text) {
   std::string bytes;
   for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);

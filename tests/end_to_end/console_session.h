@@ -51,6 +51,15 @@ struct GivenFile {
 // What the program writes for the files given: each echoed as if typed, the
 // prompt's mark again before each after the first.
 std::string GivenFilesText(const std::vector<GivenFile>& files);
+// A script's run of files given: the line on standard output of a file that
+// converted, the line on standard error of one that failed (what it says:
+// its reason line, or its failure text where it has none), and the summary
+// after more than one file.
+std::string SavedLine(const std::string& path, const std::string& baseName,
+                      const std::string& shownDirectory);
+std::string FailedLine(const std::string& path, const std::string& said);
+std::string ConvertedSummary(int converted, int files);
+std::string CheckedSummary(int passed, int files);
 // The same text as a terminal's output processing passes it on: CR LF for each newline.
 std::string OnTerminal(const std::string& text);
 

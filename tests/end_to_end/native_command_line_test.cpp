@@ -1,11 +1,12 @@
-// The native trevok2tgr given files and options on its command line: the
-// files converted in turn, each shown as if typed, the run's status their
-// outcome; the answers to --help, --version and a wrong option; and the line
-// under a failed copy that says why, for each way a copy fails.
+// The native trevok2tgr given files and options on its command line, as a
+// script runs it: the files converted in turn, a line for each, the run's
+// status their outcome; the answers to --help, --version and a wrong option;
+// and the line of a failed copy that says why, for each way a copy fails.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <climits>
@@ -21,11 +22,13 @@
 #include "console_session.h"
 #include "native_program.h"
 #include "other_users.h"
+#include "script_run.h"
 #include "source_maker/sectioned_source.h"
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
 #include "tests/support/program_command.h"
+#include "tests/support/same_modes.h"
 #include "trevok_version.h"
 
 namespace {
@@ -38,10 +41,6 @@ const std::string DashedSource = "-x.dat";
 constexpr unsigned UserId = 65534;
 constexpr int PipedRunMilliseconds = 10000;
 
-std::string CopyFailure(const std::string& path, const std::string& reason) {
-  return "Error converting file -> " + CopyFailureText(path) + "\n" + reason;
-}
-
 std::string UnknownOption(const std::string& shown) {
   return "trevok2tgr: unknown option '" + shown + "'; see trevok2tgr --help\n";
 }
@@ -53,6 +52,13 @@ const std::string OutputDirNeedsFolder =
 
 std::string NoOutputFolder(const std::string& shown) {
   return "trevok2tgr: the output folder '" + shown + "' does not exist or is not a folder\n";
+}
+
+const std::string FilesFromNeedsList =
+    "trevok2tgr: --files-from needs a LIST; see trevok2tgr --help\n";
+
+std::string ListNotRead(const std::string& shown) {
+  return "trevok2tgr: the list '" + shown + "' cannot be read\n";
 }
 
 // A folder to save into whose name a shell and a byte count would both trip on.
@@ -73,11 +79,11 @@ std::set<std::string> ProgramAnd(std::vector<std::string> names) {
 }
 
 // A file given and how it ends: converted into outputs of its base name, or
-// with a failure.
+// failed, saying so.
 struct Given {
   std::string path;
   std::string savedAs;  // empty: it fails
-  std::string failure;
+  std::string said;     // its failure's reason line, or its text where it has none
 };
 
 struct GivenCase {
@@ -92,18 +98,17 @@ const GivenCase GivenCases[] = {
      {"stage1.dat", "maps dir/stage 2.dat"},
      {{"stage1.dat", "stage1", ""}, {"maps dir/stage 2.dat", "stage 2", ""}},
      0},
+    {"OneFile", {"stage1.dat"}, {{"stage1.dat", "stage1", ""}}, 0},
     {"MissingOneBetweenTwo",
      {"stage1.dat", "nothere.dat", "maps dir/stage 2.dat"},
      {{"stage1.dat", "stage1", ""},
-      {"nothere.dat", "", CopyFailure("nothere.dat", "There is no file at that path.")},
+      {"nothere.dat", "", "There is no file at that path."},
       {"maps dir/stage 2.dat", "stage 2", ""}},
      1},
     // A content failure's line says where and why.
     {"CorruptedOneLast",
      {"stage1.dat", "broken.dat"},
-     {{"stage1.dat", "stage1", ""},
-      {"broken.dat", "",
-       "Error converting file -> " + std::string(HeaderFailureText) + "\n" + CorruptedSourceLine}},
+     {{"stage1.dat", "stage1", ""}, {"broken.dat", "", CorruptedSourceLine}},
      1},
     // "--" itself is no file, and nothing is shown for it.
     {"DashedFileAfterTheOptionsEnd",
@@ -112,20 +117,38 @@ const GivenCase GivenCases[] = {
      0},
     {"OptionsAfterTheOptionsEndAreFiles",
      {"--", "--help", "-y"},
-     {{"--help", "", CopyFailure("--help", "There is no file at that path.")},
-      {"-y", "", CopyFailure("-y", "There is no file at that path.")}},
+     {{"--help", "", "There is no file at that path."},
+      {"-y", "", "There is no file at that path."}},
      1},
+    // Quiet: the failures alone.
+    {"QuietWithOneBad",
+     {"-q", "stage1.dat", "nothere.dat", "maps dir/stage 2.dat"},
+     {{"stage1.dat", "stage1", ""},
+      {"nothere.dat", "", "There is no file at that path."},
+      {"maps dir/stage 2.dat", "stage 2", ""}},
+     1},
+    {"QuietAllGood", {"stage1.dat", "--quiet", "maps dir/stage 2.dat"},
+     {{"stage1.dat", "stage1", ""}, {"maps dir/stage 2.dat", "stage 2", ""}}, 0},
 };
 
-// Where the program runs: in a terminal, where a key ends the final wait; on
-// pipes, whose end of input ends it at once; on the null device, with no
-// terminal and nothing to show.
-enum class Place { Terminal, Pipes, NullDevice };
+bool IsQuiet(const GivenCase& c) {
+  for (const std::string& word : c.arguments) {
+    if (word == "-q" || word == "--quiet") return true;
+  }
+  return false;
+}
+
+// Where the program runs: with a terminal as its input and its streams in
+// files; with all of it on the terminal; on pipes; on the null device. It
+// is a script's run wherever it runs: nothing waits for a key.
+enum class Place { Terminal, AllOnTerminal, Pipes, NullDevice };
 
 const char* PlaceName(Place place) {
   switch (place) {
     case Place::Terminal:
       return "Terminal";
+    case Place::AllOnTerminal:
+      return "AllOnTerminal";
     case Place::Pipes:
       return "Pipes";
     case Place::NullDevice:
@@ -141,39 +164,66 @@ void PrintTo(Place place, std::ostream* out) {
 class NativeGivenFiles
     : public testing::TestWithParam<std::tuple<Named<GivenCase>, Place>> {};
 
+// A line for each file, successes on standard output and failures on
+// standard error, in the order given, and after more than one the summary;
+// no banner, no echo, and the terminal left as it was.
 TEST_P(NativeGivenFiles, AreConvertedInTurnAndTheStatusIsTheirs) {
   const GivenCase& c = std::get<0>(GetParam());
   const Place place = std::get<1>(GetParam());
-  ProgramRun program(NativeProgram());
-  const RunTree& tree = program.Tree();
-  std::vector<GivenFile> shown;
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
+  ASSERT_FALSE(copy.empty());
+  const bool quiet = IsQuiet(c);
+  std::string output;
+  std::string errors;
+  std::string both;
   std::vector<std::string> outputs;
+  int converted = 0;
   for (const Given& file : c.files) {
-    shown.push_back({file.path, file.savedAs.empty() ? file.failure
-                                                     : SavedOutcome(file.savedAs, tree.program)});
-    if (!file.savedAs.empty()) {
-      outputs.push_back(file.savedAs + ".tgr");
-      outputs.push_back(file.savedAs + ".enl");
+    if (file.savedAs.empty()) {
+      errors += FailedLine(file.path, file.said);
+      both += FailedLine(file.path, file.said);
+      continue;
     }
+    ++converted;
+    outputs.push_back(file.savedAs + ".tgr");
+    outputs.push_back(file.savedAs + ".enl");
+    if (quiet) continue;
+    output += SavedLine(file.path, file.savedAs, tree.program);
+    both += SavedLine(file.path, file.savedAs, tree.program);
   }
-  const std::string expected = GivenFilesText(shown);
+  if (c.files.size() > 1 && !quiet) {
+    output += ConvertedSummary(converted, static_cast<int>(c.files.size()));
+    both += ConvertedSummary(converted, static_cast<int>(c.files.size()));
+  }
 
-  if (place == Place::Terminal) {
-    // Start places the other sources.
-    ASSERT_TRUE(WriteFileBytes(tree.work + "/" + DashedSource, ValidSource));
-    ASSERT_NO_FATAL_FAILURE(program.Start(c.arguments));
-    ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(c.status));
-    program.ExpectConsole(expected);
+  const std::vector<std::string> command = ProgramCommand(copy, c.arguments);
+  if (place == Place::Terminal || place == Place::AllOnTerminal) {
+    const bool onTerminal = place == Place::AllOnTerminal;
+    ScriptRun run;
+    ASSERT_TRUE(RunScriptInTerminal(command, tree.work, tree.root.text(), onTerminal,
+                                    PipedRunMilliseconds, run))
+        << "did not end without a key; the terminal shows:\n"
+        << testing::PrintToString(run.terminal.output);
+    EXPECT_EQ(run.terminal.exitStatus, c.status);
+    if (onTerminal) {
+      EXPECT_EQ(run.terminal.output, OnTerminal(both));
+    } else {
+      EXPECT_EQ(run.output, output);
+      EXPECT_EQ(run.errors, errors);
+      EXPECT_EQ(run.terminal.output, "");
+    }
+    termios modes{};
+    ASSERT_EQ(tcgetattr(run.terminal.master, &modes), 0);
+    EXPECT_TRUE(SameModes(modes, run.terminal.initialModes)) << "the terminal's modes changed";
   } else {
-    const std::string copy = PrepareRun(tree);
-    ASSERT_FALSE(copy.empty());
-    const Launch launch{ProgramCommand(copy, c.arguments), {}, tree.work};
+    const Launch launch{command, {}, tree.work};
     PipedRun run;
     if (place == Place::Pipes) {
       ASSERT_TRUE(RunWithErrorsApart(launch, "", PipedRunMilliseconds, run))
-          << "did not end at the end of its input; wrote:\n" << run.output;
-      EXPECT_EQ(run.output, expected);
-      EXPECT_EQ(run.errors, "");
+          << "did not end; wrote:\n" << run.output;
+      EXPECT_EQ(run.output, output);
+      EXPECT_EQ(run.errors, errors);
     } else {
       ASSERT_TRUE(RunToEnd(launch, PipedRunMilliseconds, run)) << "did not end without a terminal";
     }
@@ -188,46 +238,32 @@ TEST_P(NativeGivenFiles, AreConvertedInTurnAndTheStatusIsTheirs) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, NativeGivenFiles,
     testing::Combine(NamedValuesIn(GivenCases),
-                     testing::Values(Place::Terminal, Place::Pipes, Place::NullDevice)),
+                     testing::Values(Place::Terminal, Place::AllOnTerminal, Place::Pipes,
+                                     Place::NullDevice)),
     [](const testing::TestParamInfo<std::tuple<Named<GivenCase>, Place>>& info) {
       return std::string(std::get<0>(info.param).name) + "_" + PlaceName(std::get<1>(info.param));
     });
 
-// A name's control characters are never written raw, in its echo or in the
-// line that says where its outputs went; the file is converted by its real
+// A name's control characters are never written raw, in the line of its
+// file or in its outputs' names there; the file is converted by its real
 // name, the double quotes in it part of it, and not the file that the name
 // less its quotes would name.
 TEST(NativeGivenFileNames, ControlsAreShownReplacedAndTheQuotesArePartOfTheName) {
-  ProgramRun program(NativeProgram());
-  const RunTree& tree = program.Tree();
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
+  ASSERT_FALSE(copy.empty());
   const std::string base = "tab\there\x1b[7m \"quoted\"";
   ASSERT_TRUE(WriteFileBytes(tree.work + "/" + base + ".dat", ValidSource));
   ASSERT_TRUE(WriteFileBytes(tree.work + "/tab\there\x1b[7m quoted.dat", ValidSource));
-  ASSERT_NO_FATAL_FAILURE(program.Start({base + ".dat"}));
-  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(0));
+  PipedRun run;
+  ASSERT_TRUE(RunWithErrorsApart(Launch{ProgramCommand(copy, {base + ".dat"}), {}, tree.work}, "",
+                                 PipedRunMilliseconds, run));
   const std::string shownBase = "tab" + Replacement + "here" + Replacement + "[7m \"quoted\"";
-  program.ExpectConsole(
-      GivenFilesText({{shownBase + ".dat", SavedOutcome(shownBase, tree.program)}}));
-  program.ExpectProgramFiles({base + ".tgr", base + ".enl"});
-  program.ExpectConvertedFiles(base);
-}
-
-// The terminal goes during the final wait: the run ends with the status its
-// files earned, as a key would have ended it.
-TEST(NativeGivenFilesHangup, EndsTheRunWithTheOutcomesStatus) {
-  ProgramKind kind = NativeProgram();
-  // SIGHUP ignored, as nohup leaves it: the end of input ends the run.
-  kind.runner = {"/bin/sh", "-c", "trap '' HUP; exec \"$@\"", "sh"};
-  for (const std::string& word : RunnerWords()) kind.runner.push_back(word);
-  ProgramRun program(kind);
-  ASSERT_NO_FATAL_FAILURE(program.Start({"stage1.dat"}));
-  TerminalRun& run = program.Terminal();
-  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
-  ASSERT_TRUE(HangUp(run, 10000)) << "went on without its terminal";
-  EXPECT_EQ(run.endSignal, 0);
+  EXPECT_EQ(run.output, SavedLine(shownBase + ".dat", shownBase, tree.program));
+  EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.exitStatus, 0);
-  program.ExpectProgramFiles({"stage1.tgr", "stage1.enl"});
-  program.ExpectConvertedFiles("stage1");
+  EXPECT_EQ(FilesIn(tree.program), ProgramAnd({base + ".tgr", base + ".enl"}));
+  ExpectConvertedFiles(tree, base);
 }
 
 // Runs the program on pipes with standard error apart, from a fresh tree.
@@ -309,6 +345,21 @@ const AnswerCase AnswerCases[] = {
      2},
     // Its folder is the next word, whatever it is.
     {"OutputDirTakesTheNextWord", {"-o", "--help"}, "", NoOutputFolder("--help"), 2},
+    // Or the rest of its own word.
+    {"OutputDirAttachedMissing", {"-onothere", "stage1.dat"}, "", NoOutputFolder("nothere"), 2},
+    {"OutputDirAttachedIsAFile", {"-ostage1.dat"}, "", NoOutputFolder("stage1.dat"), 2},
+    // The lists, each opened before anything converts.
+    {"FilesFromMissing", {"stage1.dat", "--files-from", "nothere.txt"}, "",
+     ListNotRead("nothere.txt"), 2},
+    {"FilesFromJoinedMissing", {"--files-from=nothere.txt", "--help"}, "",
+     ListNotRead("nothere.txt"), 2},
+    {"FilesFromAFolder", {"--files-from", "maps dir"}, "", ListNotRead("maps dir"), 2},
+    {"FilesFromWithAControl", {"--files-from", "no\x1bhere"}, "",
+     ListNotRead("no" + Replacement + "here"), 2},
+    {"FilesFromLast", {"stage1.dat", "--files-from"}, "", FilesFromNeedsList, 2},
+    {"FilesFromJoinedEmpty", {"--files-from=", "stage1.dat"}, "", FilesFromNeedsList, 2},
+    {"FilesFromUnreadableBesideACheck", {"--check", "--files-from", "nothere.txt"}, "",
+     ListNotRead("nothere.txt"), 2},
 };
 
 class NativeAnswers : public testing::TestWithParam<Named<AnswerCase>> {};
@@ -338,11 +389,13 @@ TEST(NativeHelp, IsTheUsageWhereverItStandsAndConvertsNothing) {
   const std::string usage = alone.run.output;
   ASSERT_EQ(usage.rfind("Usage: trevok2tgr ", 0), 0u) << usage;
   for (const char* option :
-       {"--help", " -h,", "--version", " -- ", "--check", " -o,", "--output-dir", "README.txt"}) {
+       {"--help", " -h,", "--version", " -- ", "--check", " -o,", "--output-dir", "--files-from",
+        " -q,", "--quiet", "README.txt"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option << " is not in:\n" << usage;
   }
-  // Windows's own form is no option here.
+  // Windows's own form is no option here, and patterns are the shell's.
   EXPECT_EQ(usage.find("/?"), std::string::npos) << usage;
+  EXPECT_EQ(usage.find("* and ?"), std::string::npos) << usage;
   EXPECT_EQ(usage.back(), '\n');
   // Each line fits a console of 80 columns without wrapping.
   for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos;
@@ -408,6 +461,7 @@ struct CheckCase {
   const char* name;
   std::vector<std::string> arguments;
   std::string output;
+  std::string errors;
   int status;
 };
 
@@ -416,34 +470,43 @@ const std::string ValidChecked = ": OK, 3 by 2 tiles, 0 units\n";
 const CheckCase CheckCases[] = {
     {"AllPass",
      {"--check", "stage1.dat", "maps dir/stage 2.dat"},
-     "stage1.dat" + ValidChecked + "maps dir/stage 2.dat" + ValidChecked,
+     "stage1.dat" + ValidChecked + "maps dir/stage 2.dat" + ValidChecked + CheckedSummary(2, 2),
+     "",
      0},
-    // The option stands anywhere; a failure's own line follows its text.
+    {"OnePasses", {"--check", "stage1.dat"}, "stage1.dat" + ValidChecked, "", 0},
+    // The option stands anywhere; a failure's line says why where it can.
     {"TwoFailAndTheOptionStandsLast",
      {"stage1.dat", "nothere.dat", "broken.dat", "--check"},
-     "stage1.dat" + ValidChecked + "nothere.dat: " + CopyFailureText("nothere.dat") +
-         "\nThere is no file at that path.\nbroken.dat: " + HeaderFailureText + "\n" +
-         CorruptedSourceLine + "\n",
+     "stage1.dat" + ValidChecked + CheckedSummary(1, 3),
+     FailedLine("nothere.dat", NoFileReason) + FailedLine("broken.dat", CorruptedSourceLine),
      1},
+    {"OneFails", {"--check", "broken.dat"}, "", FailedLine("broken.dat", CorruptedSourceLine), 1},
+    {"QuietWithOneBad",
+     {"--check", "-q", "stage1.dat", "nothere.dat"},
+     "",
+     FailedLine("nothere.dat", NoFileReason),
+     1},
+    {"QuietAllPass", {"--quiet", "--check", "stage1.dat", "maps dir/stage 2.dat"}, "", "", 0},
     {"ADashedFileAfterTheOptionsEnd",
      {"--check", "--", DashedSource, "--check"},
-     DashedSource + ValidChecked + "--check: " + CopyFailureText("--check") +
-         "\nThere is no file at that path.\n",
+     DashedSource + ValidChecked + CheckedSummary(1, 2),
+     FailedLine("--check", NoFileReason),
      1},
     // The folder must be one, and is otherwise unused.
-    {"WithAnOutputFolder", {"-o", "maps dir", "--check", "stage1.dat"}, "stage1.dat" + ValidChecked, 0},
+    {"WithAnOutputFolder", {"-o", "maps dir", "--check", "stage1.dat"}, "stage1.dat" + ValidChecked,
+     "", 0},
 };
 
 class NativeChecks : public testing::TestWithParam<Named<CheckCase>> {};
 
-// A line for each file on standard output, no banner, no wait; nothing is
-// made anywhere.
+// A line for each file, passes on standard output and failures on standard
+// error, no banner, no wait; nothing is made anywhere.
 TEST_P(NativeChecks, SayWhatEachFileHoldsAndWriteNothing) {
   const CheckCase& c = GetParam();
   AnsweredRun answered;
   ASSERT_NO_FATAL_FAILURE(RunAnswered(c.arguments, answered));
   EXPECT_EQ(answered.run.output, c.output);
-  EXPECT_EQ(answered.run.errors, "");
+  EXPECT_EQ(answered.run.errors, c.errors);
   EXPECT_EQ(answered.run.exitStatus, c.status);
   EXPECT_EQ(FilesIn(answered.tree.program), ProgramAnd({}));
   EXPECT_EQ(FilesIn(answered.tree.work),
@@ -452,6 +515,22 @@ TEST_P(NativeChecks, SayWhatEachFileHoldsAndWriteNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, NativeChecks, NamedValuesIn(CheckCases), CaseName());
+
+// The same lines with a terminal as standard input, which nothing reads:
+// the check ends without a key.
+TEST(NativeChecksInATerminal, EndWithoutAKey) {
+  const RunTree tree;
+  const std::string copy = PrepareRun(tree);
+  ASSERT_FALSE(copy.empty());
+  ScriptRun run;
+  ASSERT_TRUE(RunScriptInTerminal(ProgramCommand(copy, {"--check", "stage1.dat", "broken.dat"}),
+                                  tree.work, tree.root.text(), false, PipedRunMilliseconds, run))
+      << "did not end without a key";
+  EXPECT_EQ(run.output, "stage1.dat" + ValidChecked + CheckedSummary(1, 2));
+  EXPECT_EQ(run.errors, FailedLine("broken.dat", CorruptedSourceLine));
+  EXPECT_EQ(run.terminal.exitStatus, 1);
+  EXPECT_EQ(run.terminal.output, "");
+}
 
 // The largest source a conversion takes, checked beside its earlier
 // outputs, in the program's folder and in the one given: both stay as they
@@ -485,6 +564,7 @@ TEST(NativeCheckOfAFullSource, WritesNothing) {
 // The ways to name the folder to save into, each before the files.
 const std::vector<std::string> OutputFolderForms[] = {
     {"-o", OutputFolder},
+    {"-o" + OutputFolder},
     {"--output-dir", OutputFolder},
     {"--output-dir=" + OutputFolder},
 };
@@ -494,18 +574,23 @@ const std::vector<std::string> OutputFolderForms[] = {
 TEST(NativeOutputFolder, TakesTheFilesGivenInEachForm) {
   for (const std::vector<std::string>& form : OutputFolderForms) {
     SCOPED_TRACE(testing::PrintToString(form));
-    ProgramRun program(NativeProgram());
-    const RunTree& tree = program.Tree();
+    const RunTree tree;
+    const std::string copy = PrepareRun(tree);
+    ASSERT_FALSE(copy.empty());
     const std::string folder = tree.work + "/" + OutputFolder;
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     std::vector<std::string> arguments = form;
     arguments.push_back("stage1.dat");
     arguments.push_back("maps dir/stage 2.dat");
-    ASSERT_NO_FATAL_FAILURE(program.Start(arguments));
-    ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(0));
-    program.ExpectConsole(GivenFilesText({{"stage1.dat", SavedOutcome("stage1", folder)},
-                                          {"maps dir/stage 2.dat", SavedOutcome("stage 2", folder)}}));
-    program.ExpectProgramFiles({});
+    PipedRun run;
+    ASSERT_TRUE(RunWithErrorsApart(Launch{ProgramCommand(copy, arguments), {}, tree.work}, "",
+                                   PipedRunMilliseconds, run));
+    EXPECT_EQ(run.output, SavedLine("stage1.dat", "stage1", folder) +
+                              SavedLine("maps dir/stage 2.dat", "stage 2", folder) +
+                              ConvertedSummary(2, 2));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(FilesIn(tree.program), ProgramAnd({}));
     EXPECT_EQ(FilesIn(folder),
               (std::set<std::string>{"stage1.tgr", "stage1.enl", "stage 2.tgr", "stage 2.enl"}));
     EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage1.tgr"), ExpectedTgr);
@@ -688,8 +773,8 @@ std::map<std::string, std::string> ProgramDirectoryContent(const RunTree& tree) 
 
 class NativeCopyReasons : public testing::TestWithParam<Named<ReasonCase>> {};
 
-// The failure names the path as given, and the line under it says why;
-// nothing is made or changed in the program directory.
+// The failure's line names the path as given and says why; nothing is made
+// or changed in the program directory.
 TEST_P(NativeCopyReasons, FollowTheCopyFailure) {
   const ReasonCase& c = GetParam();
   const RunTree tree;
@@ -715,14 +800,16 @@ TEST_P(NativeCopyReasons, FollowTheCopyFailure) {
   }
 
   PipedRun run;
-  ASSERT_TRUE(RunWithPipes(Launch{c.asUser ? AsUser(UserId, command) : command, {}, tree.work},
-                           "", PipedRunMilliseconds, run))
-      << "did not end; wrote:\n" << run.output;
+  ASSERT_TRUE(RunWithErrorsApart(
+      Launch{c.asUser ? AsUser(UserId, command) : command, {}, tree.work}, "",
+      PipedRunMilliseconds, run))
+      << "did not end; wrote:\n" << run.output << run.errors;
 
   const std::string reason =
       std::string(c.reason) +
       (c.afterProgramDirectory != nullptr ? tree.program + c.afterProgramDirectory : "");
-  EXPECT_EQ(run.output, GivenFilesText({{path, CopyFailure(path, reason)}}));
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, FailedLine(path, reason));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(ProgramDirectoryContent(tree), before);
 }

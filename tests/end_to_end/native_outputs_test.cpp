@@ -70,14 +70,13 @@ TEST(NativeRunOfSameNames, LaterFileIsRefusedAndTheEarlierOutputsStay) {
       "", PipedRunMilliseconds, run))
       << "did not end; wrote:\n" << run.output;
 
-  EXPECT_EQ(run.output,
-            GivenFilesText({{"a/stage1.dat", SavedOutcome("stage1", tree.program)},
-                            {"b/stage1.dat",
-                             FailurePrefix + TgrSaveFailureText +
-                                 "\nAnother file of this run, a/stage1.dat, is saved as "
-                                 "stage1.tgr and stage1.enl."},
-                            {"c/other.dat", SavedOutcome("other", tree.program)}}));
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output, SavedLine("a/stage1.dat", "stage1", tree.program) +
+                            SavedLine("c/other.dat", "other", tree.program) +
+                            ConvertedSummary(2, 3));
+  EXPECT_EQ(run.errors,
+            FailedLine("b/stage1.dat",
+                       "Another file of this run, a/stage1.dat, is saved as stage1.tgr and "
+                       "stage1.enl."));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(FilesIn(tree.program),
             ProgramAnd({"stage1.tgr", "stage1.enl", "other.tgr", "other.enl"}));
@@ -105,9 +104,7 @@ TEST(NativeOutputFolderAsUser, NotWritableIsTheReasonLine) {
       << "did not end; wrote:\n" << run.output;
 
   EXPECT_EQ(run.output,
-            GivenFilesText({{"stage1.dat", FailurePrefix + CopyFailureText("stage1.dat") +
-                                               "\nThe output folder cannot be written: " +
-                                               folder}}));
+            FailedLine("stage1.dat", "The output folder cannot be written: " + folder));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_TRUE(FilesIn(folder).empty());
   EXPECT_EQ(FilesIn(tree.program), ProgramAnd({}));
@@ -133,7 +130,7 @@ TEST(NativeOutputFolderAsUser, ProgramInAReadOnlyFolderConvertsIntoIt) {
       PipedRunMilliseconds, run))
       << "did not end; wrote:\n" << run.output;
 
-  EXPECT_EQ(run.output, GivenFilesText({{"stage1.dat", SavedOutcome("stage1", folder)}}));
+  EXPECT_EQ(run.output, SavedLine("stage1.dat", "stage1", folder));
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage1.tgr"), ExpectedTgr);
@@ -143,29 +140,36 @@ TEST(NativeOutputFolderAsUser, ProgramInAReadOnlyFolderConvertsIntoIt) {
 
 // One output folder named by two spellings (its path and a link to it) is one
 // folder: a run into it by the link waits while another holds it by its path,
-// says so, and converts once it is free.
+// says so on standard error, and converts once it is free; its line names the
+// folder itself, as the system resolves the link.
 TEST(NativeOutputFolderSpellings, RunsIntoOneFolderTakeTurns) {
-  ProgramRun program(NativeProgram());
-  const RunTree& tree = program.Tree();
+  const RunTree tree;
+  const std::string copy = CopyProgram(tree);
+  ASSERT_FALSE(copy.empty());
+  ASSERT_TRUE(PlaceSources(tree));
   const std::string folder = tree.work + "/out";
   ASSERT_TRUE(fs::create_directory(folder));
   fs::create_directory_symlink(folder, tree.work + "/out link");
   HeldDirectoryLock lock;
   ASSERT_TRUE(lock.Hold(folder));
-  ASSERT_NO_FATAL_FAILURE(program.Start({"-o", "out link", "stage1.dat"}));
-  TerminalRun& run = program.Terminal();
-  ASSERT_TRUE(ReadUntil(run, OnTerminal(WaitNoticeText), 10000))
-      << testing::PrintToString(run.output);
+  TerminalRun run;
+  ASSERT_TRUE(StartInTerminal(
+      Launch{ProgramCommand(copy, {"-o", "out link", "stage1.dat"}), {}, tree.work}, run));
+  const std::string notice =
+      "trevok2tgr: waiting for another conversion in the output folder to finish\n";
+  ASSERT_TRUE(ReadUntil(run, OnTerminal(notice), 10000)) << testing::PrintToString(run.output);
+  ReadFor(run, 300);
   ASSERT_FALSE(HasExited(run)) << "it did not wait";
   EXPECT_TRUE(FilesIn(folder).empty());
 
   lock.Release();
-  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(0));
-  program.ExpectConsole(GivenFilesText(
-      {{"stage1.dat" + WaitNoticeText, SavedOutcome("stage1", tree.work + "/out link")}}));
+  ASSERT_TRUE(WaitForExit(run, 10000)) << "it did not end by itself";
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output, OnTerminal(notice + SavedLine("stage1.dat", "stage1", folder)));
   EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage1.tgr"), ExpectedTgr);
-  program.ExpectProgramFiles({});
+  EXPECT_EQ(FilesIn(tree.program), ProgramAnd({}));
+  FinishRun(run);
 }
 
 // A folder under base whose full path, with "/stage1.dat" after it, is
@@ -231,13 +235,11 @@ TEST_P(NativeLongPaths, ConvertUpToTheSystemsLimit) {
   }
 
   if (c.converts) {
-    EXPECT_EQ(run.output, GivenFilesText({{path, SavedOutcome("stage1", tree.program)}}));
+    EXPECT_EQ(run.output, SavedLine(path, "stage1", tree.program));
     EXPECT_EQ(run.exitStatus, 0);
     ExpectConvertedFiles(tree, "stage1");
   } else {
-    EXPECT_EQ(run.output,
-              GivenFilesText({{path, FailurePrefix + CopyFailureText(path) + "\n" +
-                                         PathTooLongReason}}));
+    EXPECT_EQ(run.output, FailedLine(path, PathTooLongReason));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(FilesIn(tree.program), ProgramAnd({}));
   }

@@ -493,9 +493,9 @@ TEST_F(WineDesktopGivenFiles, ConvertsEachMapPastAMissingOne) {
 }
 
 // A check started as the desktop starts the program, with no standard
-// handles: its lines show in the program's own console, a map that passes
-// and one whose content is at fault, then the final wait; a key ends the run with
-// 1, and nothing is made.
+// handles: its lines show in the program's own console, a map that passes,
+// one whose content is at fault and the summary, then the final wait; a key
+// ends the run with 1, and nothing is made.
 TEST_F(WineDesktopGivenFiles, AChecksLinesShowUntilAKey) {
   ASSERT_FALSE(Display.name.empty()) << "no X server could be started: install xvfb";
   ASSERT_TRUE(ServerStarted) << Failure;
@@ -503,8 +503,9 @@ TEST_F(WineDesktopGivenFiles, AChecksLinesShowUntilAKey) {
   ASSERT_NO_FATAL_FAILURE(run.Start({"--check", "stage1.dat", "broken.dat"}));
   const ConsoleProbe& probe = run.Probe();
   const std::string shown =
-      Rendered("stage1.dat: OK, 3 by 2 tiles, 0 units\nbroken.dat: " + std::string(HeaderFailureText) +
-               "\n" + CorruptedSourceLine + "\n\n\n" + PressAnyKey + "\n");
+      Rendered("stage1.dat: OK, 3 by 2 tiles, 0 units\n" +
+               FailedLine("broken.dat", CorruptedSourceLine) + CheckedSummary(1, 2) + "\n\n" +
+               PressAnyKey + "\n");
   Screen screen;
   ASSERT_TRUE(ConsoleShows(probe, shown, StartMilliseconds, screen))
       << "expected the console to show:\n" << shown << "\nit shows:\n" << screen.text;

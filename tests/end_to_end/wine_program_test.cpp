@@ -21,50 +21,11 @@
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
 #include "tests/support/path_names.h"
+#include "wine_program.h"
 #include "wine_server.h"
 #include "trevok_version.h"
 
 namespace {
-
-ProgramKind WindowsProgram() {
-  ProgramKind kind{};
-  kind.executable = TREVOK_WINDOWS_EXE;
-  kind.executableName = "trevok2tgr.exe";
-  kind.runner = {TREVOK_WINE};
-  kind.shownPath = WindowsPath;
-  kind.environment = {"WINEPREFIX=" TREVOK_WINE_PREFIX, "WINEDEBUG=-all", "LC_ALL=C.UTF-8"};
-  kind.missingHint =
-      ": build the windows preset first (make test does; or cmake --preset windows && "
-      "cmake --build --preset windows)";
-  kind.keyPauseMilliseconds = 60;
-  kind.startMilliseconds = 90000;
-  kind.stepMilliseconds = 30000;
-  kind.exactBytes = false;
-  return kind;
-}
-
-// One Wine server for each suite, and the prefix made before the first case.
-class WineSuite : public testing::Test {
- public:
-  static void SetUpTestSuite() {
-    ServerStarted = StartWineServer(TREVOK_WINE_PREFIX, WindowsProgram().environment, Failure);
-  }
-  static void TearDownTestSuite() {
-    StopWineServer(TREVOK_WINE_PREFIX, WindowsProgram().environment);
-  }
-
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(fs::is_regular_file(TREVOK_WINE)) << TREVOK_WINE << " is missing: install wine64";
-    ASSERT_TRUE(ServerStarted) << Failure;
-  }
-
-  static bool ServerStarted;
-  static std::string Failure;
-};
-
-bool WineSuite::ServerStarted = false;
-std::string WineSuite::Failure;
 
 class WineConsole : public WineSuite, public testing::WithParamInterface<Named<ConsoleCase>> {};
 
@@ -87,7 +48,8 @@ bool OneCellEachUnit(const std::string& text) {
 
 // The help as the native build prints it: one text for both builds, but
 // that Windows takes its own "/?" too and says so in the help option's line,
-// in the room the native line leaves.
+// in the room the native line leaves; and that the program expands patterns
+// there, which it says before the options.
 std::string WindowsHelp() {
   static const std::string help = [] {
     Launch launch;
@@ -97,8 +59,12 @@ std::string WindowsHelp() {
     std::string text = run.output;
     const std::string nativeLine = "  -h, --help    ";
     const std::size_t at = text.find(nativeLine);
-    if (at == std::string::npos) return std::string();
-    return text.replace(at, nativeLine.size(), "  -h, --help, /?");
+    const std::size_t options = text.find("\n\n  -o, ");
+    if (at == std::string::npos || options == std::string::npos) return std::string();
+    text.replace(at, nativeLine.size(), "  -h, --help, /?");
+    return text.insert(options + 1,
+                       "In the last part of a FILE, * and ? match the names of files in its "
+                       "folder.\n");
   }();
   return help;
 }
@@ -125,14 +91,21 @@ std::string FileAsOutputFolderAnswer() {
 }
 
 // A check of a file that passes, one that is not there and one whose
-// content is at fault.
+// content is at fault: the passes and the summary on standard output, the
+// failures on standard error; in the program's own console, all in turn.
 const std::vector<std::string> CheckArguments = {"--check", "stage1.dat", "nothere.dat",
                                                  "broken.dat"};
 
+std::string CheckOutput() {
+  return "stage1.dat: OK, 3 by 2 tiles, 0 units\n" + CheckedSummary(1, 3);
+}
+
+std::string CheckErrors() {
+  return FailedLine("nothere.dat", NoFileReason) + FailedLine("broken.dat", CorruptedSourceLine);
+}
+
 std::string CheckAnswer() {
-  return "stage1.dat: OK, 3 by 2 tiles, 0 units\nnothere.dat: " + CopyFailureText("nothere.dat") +
-         "\n" + NoFileReason + "\nbroken.dat: " + HeaderFailureText + "\n" + CorruptedSourceLine +
-         "\n";
+  return "stage1.dat: OK, 3 by 2 tiles, 0 units\n" + CheckErrors() + CheckedSummary(1, 3);
 }
 
 // A command line that asks for no conversion, and the answer that the
@@ -142,6 +115,10 @@ struct AnswerCase {
   std::vector<std::string> arguments;
   std::string (*answer)();
   int status;
+  // Where the standard streams take it: on standard output, and on standard
+  // error; null: all of the answer on standard output.
+  std::string (*output)() = nullptr;
+  std::string (*errors)() = nullptr;
 };
 
 const AnswerCase AnswerCases[] = {
@@ -154,7 +131,7 @@ const AnswerCase AnswerCases[] = {
     {"CheckWithoutAFile", {"--check", "/?"}, CheckNeedsFileAnswer, 2},
     {"OutputDirMissing", {"-o", "nothere", "stage1.dat"}, NoOutputFolderAnswer, 2},
     {"OutputDirIsAFile", {"--output-dir=stage1.dat"}, FileAsOutputFolderAnswer, 2},
-    {"Check", CheckArguments, CheckAnswer, 1},
+    {"Check", CheckArguments, CheckAnswer, 1, CheckOutput, CheckErrors},
 };
 
 // A run that no prompt shows for, ended however the test ends.
@@ -189,9 +166,12 @@ TEST_P(WineAnswers, ShowInTheConsoleUntilAKey) {
   ASSERT_TRUE(WaitForRawInput(terminal, kind.stepMilliseconds));
   ReadFor(terminal, FinalKeyPauseMilliseconds);
   ASSERT_FALSE(HasExited(terminal)) << "ended before a key was pressed";
-  // Row for row: no line of it is wider than the console, which would wrap it.
+  // Row for row, and whole on a console of 24 rows: no line of an answer is
+  // wider than the console, but a check's line of a long path or reason,
+  // which wraps there.
   const Screen screen = RenderScreen(terminal.output);
-  EXPECT_EQ(screen.text, answer + "\n\n" + PressAnyKey);
+  const std::string shown = answer + "\n\n" + PressAnyKey;
+  EXPECT_EQ(screen.text, c.output != nullptr ? RenderScreen(OnTerminal(shown)).text : shown);
   EXPECT_EQ(screen.title, Title);
   TypeKeys(terminal, "x", 0);
   ASSERT_TRUE(WaitForExit(terminal, kind.stepMilliseconds)) << "a key did not end the run";
@@ -201,20 +181,32 @@ TEST_P(WineAnswers, ShowInTheConsoleUntilAKey) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, WineAnswers, NamedValuesIn(AnswerCases), CaseName());
 
-// Where the program's standard output goes: a pipe, or a file, as a script's
-// redirection gives it.
-enum class Redirection { Pipe, File };
+// Where the program's standard output goes: a pipe, a file, or the null
+// device, as a script's redirection gives it.
+enum class Redirection { Pipe, File, NullDevice };
+
+const char* RedirectionName(Redirection redirection) {
+  switch (redirection) {
+    case Redirection::Pipe:
+      return "Pipe";
+    case Redirection::File:
+      return "File";
+    case Redirection::NullDevice:
+      return "NullDevice";
+  }
+  return "";
+}
 
 using RedirectedCase = std::tuple<Named<AnswerCase>, Redirection>;
 
 class WineRedirectedAnswers : public WineSuite,
                               public testing::WithParamInterface<RedirectedCase> {};
 
-// Every answer goes to a standard output that is a pipe or a file, as UTF-8,
-// with no console and no wait; nothing is made.
+// Every answer goes to a standard output that is a pipe, a file or the null
+// device, as UTF-8, with no console and no wait; nothing is made.
 TEST_P(WineRedirectedAnswers, GoToStandardOutput) {
   const AnswerCase& c = std::get<0>(GetParam());
-  const bool toFile = std::get<1>(GetParam()) == Redirection::File;
+  const Redirection redirection = std::get<1>(GetParam());
   const std::string answer = c.answer();
   ASSERT_FALSE(answer.empty());
   const ProgramKind kind = WindowsProgram();
@@ -224,7 +216,11 @@ TEST_P(WineRedirectedAnswers, GoToStandardOutput) {
   ASSERT_TRUE(CopyExecutable(kind.executable, copy));
   const std::string outputFile = tree.root.text() + "/answer.txt";
   Launch launch;
-  if (toFile) launch.arguments = {"/bin/sh", "-c", "exec \"$@\" >\"$0\"", outputFile};
+  if (redirection == Redirection::File) {
+    launch.arguments = {"/bin/sh", "-c", "exec \"$@\" >\"$0\"", outputFile};
+  } else if (redirection == Redirection::NullDevice) {
+    launch.arguments = {"/bin/sh", "-c", "exec \"$@\" >/dev/null", "sh"};
+  }
   launch.arguments.insert(launch.arguments.end(), {TREVOK_WINE, copy});
   launch.arguments.insert(launch.arguments.end(), c.arguments.begin(), c.arguments.end());
   launch.environment = kind.environment;
@@ -232,18 +228,23 @@ TEST_P(WineRedirectedAnswers, GoToStandardOutput) {
   PipedRun run;
   ASSERT_TRUE(RunWithErrorsApart(launch, "", kind.startMilliseconds, run))
       << "waited; wrote:\n" << run.output << run.errors;
-  EXPECT_EQ(toFile ? ReadFileBytes<std::string>(outputFile) : run.output, answer);
-  EXPECT_EQ(run.errors, "");
+  if (redirection != Redirection::NullDevice) {
+    EXPECT_EQ(redirection == Redirection::File ? ReadFileBytes<std::string>(outputFile)
+                                               : run.output,
+              c.output != nullptr ? c.output() : answer);
+  }
+  EXPECT_EQ(run.errors, c.errors != nullptr ? c.errors() : "");
   EXPECT_EQ(run.exitStatus, c.status);
   ExpectProgramFiles(tree, kind.executableName, {});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, WineRedirectedAnswers,
-    testing::Combine(NamedValuesIn(AnswerCases), testing::Values(Redirection::Pipe, Redirection::File)),
+    testing::Combine(NamedValuesIn(AnswerCases),
+                     testing::Values(Redirection::Pipe, Redirection::File, Redirection::NullDevice)),
     [](const testing::TestParamInfo<RedirectedCase>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) == Redirection::Pipe ? "_Pipe" : "_File");
+      return std::string(std::get<0>(info.param).name) + "_" +
+             RedirectionName(std::get<1>(info.param));
     });
 
 class WineUnwrittenAnswers : public WineSuite,

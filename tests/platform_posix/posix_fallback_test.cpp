@@ -85,7 +85,7 @@ std::string TracedCalls(const std::string& trace, const std::string& program) {
 
 // stage1.dat converted into the program folder, and nothing else there.
 void ExpectConverted(const RunTree& tree, const PipedRun& run) {
-  EXPECT_EQ(run.output, GivenFilesText({{"stage1.dat", SavedOutcome("stage1", tree.program)}}));
+  EXPECT_EQ(run.output, SavedLine("stage1.dat", "stage1", tree.program));
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(FilesIn(tree.program), (std::set<std::string>{Name, "stage1.tgr", "stage1.enl"}));

@@ -1,6 +1,7 @@
-// The staged release exe as Windows reads it: its version resource, the icon
-// group "0" and the manifest, and an image without symbols, time stamp or
-// runtime DLL beside the system's.
+// The staged release exe and its console companion as Windows reads them:
+// their version resource, the icon group "0" and the manifest, and images
+// without symbols, time stamp or runtime DLL beside the system's, each of
+// its own subsystem.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,13 +16,27 @@
 
 namespace {
 
-constexpr char ReleaseExe[] = TREVOK_RELEASE_EXE;
+// A program that ships, and the subsystem its image's header names.
+struct ReleaseProgram {
+  const char* name;
+  const char* path;
+  WORD subsystem;
+};
 
-std::vector<char> ReadVersionInfo() {
+const ReleaseProgram ReleasePrograms[] = {
+    {"Exe", TREVOK_RELEASE_EXE, IMAGE_SUBSYSTEM_WINDOWS_GUI},
+    {"Companion", TREVOK_RELEASE_COM, IMAGE_SUBSYSTEM_WINDOWS_CUI},
+};
+
+std::string ProgramName(const testing::TestParamInfo<ReleaseProgram>& info) {
+  return info.param.name;
+}
+
+std::vector<char> ReadVersionInfo(const char* program) {
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(ReleaseExe, &ignored);
+  const DWORD size = GetFileVersionInfoSizeA(program, &ignored);
   std::vector<char> info(size);
-  if (size == 0 || !GetFileVersionInfoA(ReleaseExe, 0, size, info.data())) info.clear();
+  if (size == 0 || !GetFileVersionInfoA(program, 0, size, info.data())) info.clear();
   return info;
 }
 
@@ -46,13 +61,14 @@ std::string VersionString(std::vector<char>& info, const char* name) {
   return std::string(value);
 }
 
-// The exe as a data file, so that its resources can be found without running it.
-class ReleaseResources : public testing::Test {
+// The program as a data file, so that its resources can be found without running it.
+class ReleaseResources : public testing::TestWithParam<ReleaseProgram> {
  protected:
   void SetUp() override {
-    module_ = LoadLibraryExA(ReleaseExe, nullptr,
+    const char* program = GetParam().path;
+    module_ = LoadLibraryExA(program, nullptr,
                              LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(module_, nullptr) << ReleaseExe << " does not load as a data file";
+    ASSERT_NE(module_, nullptr) << program << " does not load as a data file";
   }
   void TearDown() override {
     if (module_ != nullptr) FreeLibrary(module_);
@@ -70,9 +86,12 @@ class ReleaseResources : public testing::Test {
   HMODULE module_ = nullptr;
 };
 
-TEST(ReleaseVersion, FixedPartIsTheProjectVersion) {
-  std::vector<char> info = ReadVersionInfo();
-  ASSERT_FALSE(info.empty()) << ReleaseExe << " has no version resource";
+class ReleaseVersion : public testing::TestWithParam<ReleaseProgram> {};
+
+TEST_P(ReleaseVersion, FixedPartIsTheProjectVersion) {
+  const char* program = GetParam().path;
+  std::vector<char> info = ReadVersionInfo(program);
+  ASSERT_FALSE(info.empty()) << program << " has no version resource";
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
@@ -87,9 +106,11 @@ TEST(ReleaseVersion, FixedPartIsTheProjectVersion) {
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 }
 
-TEST(ReleaseVersion, StringsNameTheProductAndItsVersion) {
-  std::vector<char> info = ReadVersionInfo();
-  ASSERT_FALSE(info.empty()) << ReleaseExe << " has no version resource";
+// The companion's resource is the exe's own, its original name included.
+TEST_P(ReleaseVersion, StringsNameTheProductAndItsVersion) {
+  const char* program = GetParam().path;
+  std::vector<char> info = ReadVersionInfo(program);
+  ASSERT_FALSE(info.empty()) << program << " has no version resource";
   const struct {
     const char* name;
     const char* expected;
@@ -105,8 +126,11 @@ TEST(ReleaseVersion, StringsNameTheProductAndItsVersion) {
   EXPECT_NE(VersionString(info, "FileDescription"), "") << "FileDescription";
 }
 
+INSTANTIATE_TEST_SUITE_P(Programs, ReleaseVersion, testing::ValuesIn(ReleasePrograms),
+                         ProgramName);
+
 // One 32x32 image of 32-bit colour, stored as PNG.
-TEST_F(ReleaseResources, IconGroupZeroHoldsOnePngImage) {
+TEST_P(ReleaseResources, IconGroupZeroHoldsOnePngImage) {
 #pragma pack(push, 2)
   struct IconGroupEntry {
     BYTE width, height, colourCount, reserved;
@@ -133,7 +157,7 @@ TEST_F(ReleaseResources, IconGroupZeroHoldsOnePngImage) {
   EXPECT_EQ(image.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
-TEST_F(ReleaseResources, ManifestRunsAsInvokerUnderTheProjectVersion) {
+TEST_P(ReleaseResources, ManifestRunsAsInvokerUnderTheProjectVersion) {
   const std::string manifest = Resource(MAKEINTRESOURCEA(1), RT_MANIFEST);
   ASSERT_NE(manifest, "") << "no manifest";
   const std::string version = "version=\"" TREVOK_VERSION ".0\"";
@@ -143,12 +167,16 @@ TEST_F(ReleaseResources, ManifestRunsAsInvokerUnderTheProjectVersion) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Programs, ReleaseResources, testing::ValuesIn(ReleasePrograms),
+                         ProgramName);
+
 // The PE image as the file holds it, with a reader of relative addresses.
-class ReleaseImage : public testing::Test {
+class ReleaseImage : public testing::TestWithParam<ReleaseProgram> {
  protected:
   void SetUp() override {
-    bytes_ = ReadShippedFile(ReleaseExe);
-    ASSERT_GE(bytes_.size(), sizeof(IMAGE_DOS_HEADER)) << ReleaseExe << " cannot be read";
+    const char* program = GetParam().path;
+    bytes_ = ReadShippedFile(program);
+    ASSERT_GE(bytes_.size(), sizeof(IMAGE_DOS_HEADER)) << program << " cannot be read";
     IMAGE_DOS_HEADER dos;
     std::memcpy(&dos, bytes_.data(), sizeof dos);
     ASSERT_EQ(dos.e_magic, IMAGE_DOS_SIGNATURE);
@@ -206,12 +234,12 @@ class ReleaseImage : public testing::Test {
 };
 
 // No time of the link and no debug directory: two links of one commit give one image.
-TEST_F(ReleaseImage, CarriesNoTimeStamp) {
+TEST_P(ReleaseImage, CarriesNoTimeStamp) {
   EXPECT_EQ(nt_.FileHeader.TimeDateStamp, 0u);
   EXPECT_EQ(nt_.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG].Size, 0u);
 }
 
-TEST_F(ReleaseImage, IsStripped) {
+TEST_P(ReleaseImage, IsStripped) {
   EXPECT_EQ(nt_.FileHeader.PointerToSymbolTable, 0u);
   EXPECT_EQ(nt_.FileHeader.NumberOfSymbols, 0u);
   for (const IMAGE_SECTION_HEADER& section : sections_) {
@@ -223,12 +251,13 @@ TEST_F(ReleaseImage, IsStripped) {
   }
 }
 
-TEST_F(ReleaseImage, IsAWindowedProgram) {
-  EXPECT_EQ(nt_.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+// The exe a windowed program, the companion a console program.
+TEST_P(ReleaseImage, IsOfItsOwnSubsystem) {
+  EXPECT_EQ(nt_.OptionalHeader.Subsystem, GetParam().subsystem);
 }
 
 // A runtime DLL (libstdc++, libgcc, winpthread) would not be in the system directory.
-TEST_F(ReleaseImage, ImportsOnlySystemDlls) {
+TEST_P(ReleaseImage, ImportsOnlySystemDlls) {
   char systemDirectory[MAX_PATH];
   ASSERT_NE(GetSystemDirectoryA(systemDirectory, sizeof systemDirectory), 0u);
   const std::vector<std::string> dlls = ImportedDlls();
@@ -240,10 +269,12 @@ TEST_F(ReleaseImage, ImportsOnlySystemDlls) {
   }
 }
 
-TEST_F(ReleaseImage, HoldsNoBuildFolder) {
+TEST_P(ReleaseImage, HoldsNoBuildFolder) {
   for (const BuildFolder& folder : BuildFolders()) {
     EXPECT_FALSE(Holds(bytes_, folder.path)) << "the " << folder.what << " " << folder.path;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ReleaseImage, testing::ValuesIn(ReleasePrograms), ProgramName);
 
 }  // namespace
