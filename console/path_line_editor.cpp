@@ -12,6 +12,16 @@ namespace {
 constexpr char32_t DoubleQuote = 0x22;
 constexpr char NewRow[] = "\r\n";
 
+// What of the path's end a character put after it could join: the bytes of
+// a character begun there and not complete, each a stray byte so far, and,
+// where names hold lone surrogates, a lead that a trail would pair with. Kept
+// beside the path, so that a character is judged by these alone.
+struct PathEnd {
+  char open[LongestPathCharacter - 1];
+  std::size_t openLength;
+  bool leadSurrogate;
+};
+
 // Where a grapheme cluster of the path begins, in the text and on the console.
 struct ClusterStart {
   std::size_t offset;
@@ -22,6 +32,8 @@ struct ClusterStart {
   // Its cells are the terminal's choice (an emoji with a skin tone or others
   // joined to it): what follows on its row may stand elsewhere than reckoned.
   bool unsure;
+  // The path's end before it, which its erase leaves.
+  PathEnd endBefore;
 };
 
 // The line as it stands: its text, where each of its clusters begins, and
@@ -44,8 +56,10 @@ struct PathLine {
   // A character did not fit: nothing is taken until an erase.
   bool full;
   std::vector<ClusterStart> clusters;
-  // All that decides how the next character joins the last cluster.
+  // All that decides how the next character joins the last cluster, and the
+  // last character.
   ClusterState state;
+  PathEnd end;
   // Written but not yet sent to the console.
   std::string echo;
 };
@@ -86,6 +100,7 @@ void StartPathLine(PathLine& line, const TextOutput& output, const char* promptR
   line.drawAgain = false;
   line.full = false;
   line.state = ClusterState{};
+  line.end = PathEnd{};
 }
 
 // The prompt's last row, from promptPlace, which the cursor stands at.
@@ -93,6 +108,39 @@ void DrawPrompt(PathLine& line) {
   Write(line, line.promptRow, std::strlen(line.promptRow));
   line.cursor = CellPlace{line.promptPlace.row, line.promptPlace.column + line.promptCells};
   Here(line);
+}
+
+// How the bytes begun at the path's end scan with a stray byte after them.
+CharacterScan ScanWithOpenBytes(const PathEnd& end, char byte) {
+  char joined[LongestPathCharacter];
+  std::memcpy(joined, end.open, end.openLength);
+  joined[end.openLength] = byte;
+  uint32_t codePoint = 0;
+  std::size_t size = 0;
+  return ScanPathCharacter(joined, end.openLength + 1, codePoint, size);
+}
+
+// True when the character, put after the path, would not stand as a
+// character of its own: a stray byte that completes a character begun by
+// stray bytes at the path's end, or a trail surrogate after a lead there. The
+// path would then hold a character that the echo never showed.
+bool JoinsPathEnd(const PathEnd& end, uint32_t codePoint, const char* bytes) {
+  if (codePoint != StrayByte) return end.leadSurrogate && IsTrailSurrogate(codePoint);
+  return end.openLength > 0 && ScanWithOpenBytes(end, bytes[0]) == CharacterScan::Complete;
+}
+
+// The path's end once a character that does not join it is put after it: a
+// stray byte goes on with the bytes begun there, or begins them anew.
+void ExtendPathEnd(PathEnd& end, uint32_t codePoint, const char* bytes) {
+  end.leadSurrogate = codePoint != StrayByte && IsLeadSurrogate(codePoint);
+  if (codePoint != StrayByte) {
+    end.openLength = 0;
+    return;
+  }
+  if (ScanWithOpenBytes(end, bytes[0]) != CharacterScan::Incomplete) end.openLength = 0;
+  if (ScanWithOpenBytes(end, bytes[0]) == CharacterScan::Incomplete) {
+    end.open[end.openLength++] = bytes[0];
+  }
 }
 
 // One character of the path at offset, placed where the console puts it.
@@ -107,7 +155,7 @@ void EchoCharacter(PathLine& line, uint32_t codePoint, const char* bytes, std::s
     line.cursor = CellPlace{line.cursor.row + 1, 0};
   }
   if (step.startsCluster) {
-    line.clusters.push_back(ClusterStart{offset, Here(line), cells == 0, false});
+    line.clusters.push_back(ClusterStart{offset, Here(line), cells == 0, false, line.end});
   } else if (step.joinsPictograph) {
     line.clusters.back().unsure = true;
   }
@@ -117,6 +165,7 @@ void EchoCharacter(PathLine& line, uint32_t codePoint, const char* bytes, std::s
     Write(line, bytes, size);
   }
   line.cursor.column += cells;
+  ExtendPathEnd(line.end, codePoint, bytes);
 }
 
 // The path from offset on, drawn from where the cursor stands.
@@ -152,6 +201,7 @@ void DrawAgain(PathLine& line) {
   DrawPrompt(line);
   line.clusters.clear();
   line.state = ClusterState{};
+  line.end = PathEnd{};
   EchoFrom(line, 0);
 }
 
@@ -186,55 +236,19 @@ KeyEvent NextKey(const InputSource& input, PathLine& line) {
   }
 }
 
-// True when the character, put after the path, would not stand as a
-// character of its own: a stray byte at the path's end would take it into a
-// character, or a lead surrogate there would pair with it. The path would
-// then hold a character that the echo never showed.
-bool JoinsThePathsEnd(const std::string& path, const char* bytes, std::size_t size,
-                      uint32_t codePoint) {
-  // Only a character that begins in the last bytes could reach past the end.
-  const std::size_t kept = path.size() < LongestPathCharacter ? path.size() : LongestPathCharacter - 1;
-  char tail[2 * LongestPathCharacter];
-  std::memcpy(tail, path.data() + path.size() - kept, kept);
-  std::memcpy(tail + kept, bytes, size);
-  for (std::size_t at = 0; at < kept; ++at) {
-    uint32_t before = StrayByte;
-    const std::size_t taken = NextPathCharacter(tail + at, kept + size - at, before);
-    if (taken > kept - at) return true;
-    if (taken == kept - at && IsLeadSurrogate(before) && IsTrailSurrogate(codePoint)) return true;
-  }
-  return false;
-}
-
-// True when the key's character is one the path text holds, with its bytes
-// there; a stray byte is itself.
-bool PathBytes(const KeyEvent& key, char* bytes, std::size_t& size, uint32_t& codePoint) {
-  if (key.key == Key::StrayByte) {
-    bytes[0] = static_cast<char>(key.character);
-    size = 1;
-    codePoint = StrayByte;
-    return key.character >= 0x80 && key.character <= 0xFF;
-  }
-  if (key.character > LargestCodePoint) return false;
-  size = EncodeCodePoint(key.character, bytes);
-  std::size_t scanned = 0;
-  return ScanPathCharacter(bytes, size, codePoint, scanned) == CharacterScan::Complete;
-}
-
+// The key's bytes, as the platform decoded them, go into the path as they
+// are; a stray byte is itself, and no code point.
 void TakeCharacter(PathLine& line, const KeyEvent& key) {
-  char bytes[LongestPathCharacter];
-  std::size_t size = 0;
-  uint32_t codePoint = StrayByte;
-  if (!PathBytes(key, bytes, size, codePoint)) return;
+  const uint32_t codePoint = key.key == Key::StrayByte ? StrayByte : key.character;
   if (codePoint != StrayByte && IsControlCharacter(codePoint)) return;
-  if (line.full || line.path.size() + size > PathLineCapacity) {
+  if (line.full || line.path.size() + key.size > PathLineCapacity) {
     line.full = true;
     return;
   }
-  if (JoinsThePathsEnd(line.path, bytes, size, codePoint)) return;
+  if (JoinsPathEnd(line.end, codePoint, key.bytes)) return;
   FollowTheSize(line);
-  EchoCharacter(line, codePoint, bytes, size, line.path.size());
-  line.path.append(bytes, size);
+  EchoCharacter(line, codePoint, key.bytes, key.size, line.path.size());
+  line.path.append(key.bytes, key.size);
 }
 
 // The state after the last cluster, which is all that decides how the next
@@ -278,6 +292,7 @@ void DrawAgainFrom(PathLine& line, CellPlace from, std::size_t offset, std::size
       from.column == line.promptPlace.column) {
     DrawPrompt(line);
   }
+  if (kept < line.clusters.size()) line.end = line.clusters[kept].endBefore;
   line.clusters.resize(kept);
   RescanLastCluster(line);
   EchoFrom(line, offset);
@@ -326,6 +341,7 @@ void EraseLastCluster(PathLine& line) {
   const ClusterStart last = line.clusters.back();
   line.clusters.pop_back();
   line.path.resize(last.offset);
+  line.end = last.endBefore;
   if (last.leansBack) {
     EraseLeaningCluster(line);
   } else if (line.toldPlaces || !EraseInUnsureRow(line, last)) {

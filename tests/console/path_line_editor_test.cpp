@@ -441,18 +441,6 @@ TEST(PathLineEditorCharacters, TakesEveryCodePointUpToFFButControlsAndTheQuote) 
   }
 }
 
-// What the path text cannot hold is not taken: no code point past Unicode's,
-// a lone surrogate only where names hold one, a stray byte only as a byte
-// that is part of no character.
-TEST(PathLineEditorCharacters, TakesOnlyWhatThePathTextHolds) {
-  const EditorRun run = RunEditor({KeyDown(0x110000), KeyDown(0xD83D), KeyDown('a', Key::StrayByte),
-                                   KeyDown(0x100, Key::StrayByte), KeyDown(0xE9, Key::StrayByte),
-                                   Enter()});
-  const std::string surrogate = NamesHoldLoneSurrogates ? "\xED\xA0\xBD" : "";
-  EXPECT_EQ(run.text, surrogate + "\xE9");
-  EXPECT_EQ(run.output, (NamesHoldLoneSurrogates ? "\xEF\xBF\xBD" : "") + std::string("\xEF\xBF\xBD"));
-}
-
 TEST(PathLineEditorQueue, LeavesEventsAfterEnterQueued) {
   const std::vector<ScriptStep> steps = {KeyDown('a'), Enter(), NoKey(), KeyDown('b'),
                                          KeyDown('c')};

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint16_t unit = TypedUnit(record);
     if (unit != 0) Units[unitCount++] = static_cast<wchar_t>(unit);
     TakeConsoleRecord(Keys, record);
-    Require(Keys.events.count <= KeyEventRingCapacity);
+    Require(Keys.events.count <= ConsoleRecordKeyCapacity);
     const bool goesDown = record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0;
     if (!goesDown && unit == 0) Require(Keys.events.count == 0);
     KeyEvent event{};

@@ -72,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     Drain(counts);
     DecodeByte(Decoder, data[i]);
-    Require(Decoder.keyBytes.count <= KeyEventRingCapacity);
-    Require(Decoder.events.count <= KeyEventRingCapacity);
+    Require(Decoder.events.count <= DecodedKeyCapacity);
     if (data[i] == '\r' || data[i] == '\n') ++lineBreaks;
     if (data[i] == 0x7F || data[i] == 0x08) ++erasers;
     if ((pauses >> (i % 8) & 1) != 0 && !HasDecodedEvent(Decoder)) {

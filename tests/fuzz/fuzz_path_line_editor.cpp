@@ -138,8 +138,8 @@ std::size_t CharacterKeyAt(const Keys& keys, std::size_t at, Key key, KeyEvent& 
   const char* text = reinterpret_cast<const char*>(keys.bytes + at);
   uint32_t codePoint = StrayByte;
   const std::size_t size = NextPathCharacter(text, keys.size - at, codePoint);
-  event = codePoint == StrayByte ? KeyEvent{Key::StrayByte, static_cast<unsigned char>(text[0])}
-                                 : KeyEvent{key, codePoint};
+  event = codePoint == StrayByte ? CharacterKeyEvent(Key::StrayByte, static_cast<unsigned char>(text[0]))
+                                 : CharacterKeyEvent(key, codePoint);
   return size;
 }
 
@@ -157,9 +157,19 @@ bool DroppedKey(Keys& keys, KeyEvent& event) {
 bool AnyValueKey(Keys& keys, KeyEvent& event) {
   if (keys.next + 3 >= keys.size) return false;
   const uint8_t* value = keys.bytes + keys.next + 1;
-  event = KeyEvent{(value[0] & 0x80) != 0 ? Key::StrayByte : Key::Other,
-                   static_cast<char32_t>((value[0] & 0x7F) << 16 | value[1] << 8 | value[2])};
+  event = CharacterKeyEvent((value[0] & 0x80) != 0 ? Key::StrayByte : Key::Other,
+                             static_cast<char32_t>((value[0] & 0x7F) << 16 | value[1] << 8 | value[2]));
   if (event.character == CarriageReturn) return false;
+  // Only what the platform makes: a character of the path text, or a byte
+  // that is part of none.
+  uint32_t codePoint = 0;
+  std::size_t size = 0;
+  if (event.key == Key::StrayByte ? event.character < 0x80 || event.character > 0xFF
+                                  : event.character > LargestCodePoint ||
+                                        ScanPathCharacter(event.bytes, event.size, codePoint, size) !=
+                                            CharacterScan::Complete) {
+    return false;
+  }
   keys.next += 4;
   return true;
 }
@@ -170,10 +180,10 @@ bool ReadKey(void* context, KeyEvent& event) {
     const uint8_t byte = keys.bytes[keys.next];
     if (byte == BackspaceByte) {
       ++keys.next;
-      event = KeyEvent{Key::Backspace, '\b'};
+      event = CharacterKeyEvent(Key::Backspace, '\b');
     } else if (byte == NoKeyByte) {
       ++keys.next;
-      event = KeyEvent{Key::Other, 'm'};
+      event = CharacterKeyEvent(Key::Other, 'm');
       return false;
     } else if (!(byte == DroppedByte && DroppedKey(keys, event)) &&
                !(byte == AnyValueByte && AnyValueKey(keys, event))) {
@@ -181,9 +191,9 @@ bool ReadKey(void* context, KeyEvent& event) {
     }
   } else if (keys.backspaces > 0) {
     --keys.backspaces;
-    event = KeyEvent{Key::Backspace, '\b'};
+    event = CharacterKeyEvent(Key::Backspace, '\b');
   } else {
-    event = KeyEvent{Key::Enter, '\r'};
+    event = CharacterKeyEvent(Key::Enter, '\r');
   }
   return true;
 }

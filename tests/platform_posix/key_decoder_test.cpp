@@ -12,10 +12,10 @@
 
 namespace {
 
-const KeyEvent Enter{Key::Enter, '\r'};
-const KeyEvent Sequence{Key::Other, 0};
-const KeyEvent Escape{Key::Escape, '\x1b'};
-const KeyEvent Erase{Key::Backspace, '\x7f'};
+const KeyEvent Enter = Pressed('\r', Key::Enter);
+const KeyEvent Sequence = Pressed(0);
+const KeyEvent Escape = Pressed('\x1b', Key::Escape);
+const KeyEvent Erase = Pressed('\x7f', Key::Backspace);
 
 std::vector<KeyEvent> Typed(const std::string& text) {
   return CharacterKeys(text);
@@ -27,7 +27,7 @@ std::vector<KeyEvent> Dropped(const std::string& name) {
 }
 
 KeyEvent Stray(unsigned char byte) {
-  return KeyEvent{Key::StrayByte, byte};
+  return CharacterKeyEvent(Key::StrayByte, byte);
 }
 
 std::vector<KeyEvent> Join(std::initializer_list<std::vector<KeyEvent>> parts) {
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"CarriageReturn", "\r", false, {Enter}},
         DecoderCase{"LineFeed", "\n", false, {Enter}},
         DecoderCase{"Delete", "\x7f", false, {Erase}},
-        DecoderCase{"BackspaceByte", "\b", false, {KeyEvent{Key::Backspace, '\b'}}},
+        DecoderCase{"BackspaceByte", "\b", false, {Pressed('\b', Key::Backspace)}},
         DecoderCase{"Printable", "a ~", false, Typed("a ~")},
         DecoderCase{"OtherControls", std::string("\t\x01\x03\x00", 4), false,
                     Join({Typed("\t\x01\x03"), {Sequence}})},
