@@ -8,9 +8,11 @@
 //                          too: the editor drops them), once its bytes are all
 //                          there. A byte that is part of no character, or one
 //                          of a character that a byte which cannot follow cut
-//                          short, is Key::StrayByte with that byte's value.
-//                          Keys without a character leave a character under
-//                          way as it is; every other key cuts it short.
+//                          short or that no byte followed for
+//                          CharacterPatienceMilliseconds, is Key::StrayByte
+//                          with that byte's value. Keys without a character
+//                          leave a character under way as it is; every other
+//                          key cuts it short.
 //   ESC [ P... F           CSI: parameter bytes P in 0x20-0x3F (the first
 //                          SequenceParameterCapacity kept), final byte F in
 //                          0x40-0x7E; one key, no character, Key::Other
@@ -312,7 +314,7 @@ void FinishPendingInput(KeyDecoder& decoder) {
 int PendingInputPatience(const KeyDecoder& decoder) {
   switch (decoder.state) {
     case DecoderState::Ground:
-      return -1;
+      return decoder.characterLength > 0 ? CharacterPatienceMilliseconds : -1;
     case DecoderState::Escape:
     case DecoderState::ControlSequence:
     case DecoderState::SingleShift:

@@ -18,9 +18,12 @@ constexpr std::size_t PasteCapacity = 4096;
 constexpr std::size_t SequenceParameterCapacity = 8;
 // ESC [ 2 0 1 ~, which ends a paste.
 constexpr std::size_t PasteEndMarkerLength = 6;
-// How long a started sequence or paste waits for its next byte before it is
-// taken as it stands (an Escape key alone, a paste whose end never came).
+// How long a started sequence, character or paste waits for its next byte
+// before it is taken as it stands: an Escape key alone, a byte that begins a
+// character in UTF-8 but is one on its own in the terminal's encoding (é in
+// ISO-8859-1, a Cyrillic letter in KOI8-R), a paste whose end never came.
 constexpr int EscapePatienceMilliseconds = 50;
+constexpr int CharacterPatienceMilliseconds = 100;
 constexpr int PastePatienceMilliseconds = 1000;
 
 // The most keys that one byte makes ready: a paste's worth, one for each byte
@@ -67,7 +70,8 @@ void DecodeByte(KeyDecoder& decoder, unsigned char byte);
 // changes nothing, and the bytes are to be decoded one by one, as typed.
 bool DecodeUnmarkedDrop(KeyDecoder& decoder, const char* bytes, std::size_t length);
 // Ends what waits for more bytes as it stands: a sequence or a paste, or,
-// when none is under way, a character.
+// when none is under way, a character. A character under way before a
+// sequence still waits after it, with a patience of its own.
 void FinishPendingInput(KeyDecoder& decoder);
 // How long to wait for more bytes before FinishPendingInput; -1 when nothing waits.
 int PendingInputPatience(const KeyDecoder& decoder);
