@@ -132,3 +132,10 @@ TextOutput GetConsoleOutput();
 // cursor is left: back, blank, back again ("\b \b" a cell), as every
 // terminal and console takes it.
 void AppendBackspaceErase(std::string& text, int cells);
+// Blanks the cells from `from` up to `to`, where the cursor stands, on a
+// terminal that is told no place and tells none: up to the row, to the
+// column, and everything from there on blanked, wherever the terminal put
+// the cursor within the row; for one that takes no escape sequences,
+// backspaces, which reach as far as the row's start.
+void AppendTerminalErase(std::string& text, CellPlace from, CellPlace to,
+                         bool takesEscapeSequences);

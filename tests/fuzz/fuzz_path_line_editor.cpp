@@ -55,7 +55,7 @@ std::string& CellAt(Console& console, int column) {
 
 void Draw(Console& console, const char* bytes, std::size_t size, uint32_t codePoint) {
   const ClusterStep step = TakeClusterCharacter(console.cluster, codePoint);
-  const int cells = EchoCells(codePoint, step.joinsPictograph);
+  const int cells = step.joinsPictograph ? 0 : EchoCells(codePoint);
   if (cells == 0) {
     if (console.cursor > 0) CellAt(console, console.cursor - 1).append(bytes, size);
     return;
