@@ -140,10 +140,12 @@ void ExtendPathEnd(PathEnd& end, uint32_t codePoint, const char* bytes) {
     end.openLength = 0;
     return;
   }
-  if (ScanWithOpenBytes(end, bytes[0]) != CharacterScan::Incomplete) end.openLength = 0;
-  if (ScanWithOpenBytes(end, bytes[0]) == CharacterScan::Incomplete) {
-    end.open[end.openLength++] = bytes[0];
+  if (ScanWithOpenBytes(end, bytes[0]) != CharacterScan::Incomplete) {
+    if (end.openLength == 0) return;
+    end.openLength = 0;
+    if (ScanWithOpenBytes(end, bytes[0]) != CharacterScan::Incomplete) return;
   }
+  end.open[end.openLength++] = bytes[0];
 }
 
 // One character of the path at offset, placed where the console puts it:
