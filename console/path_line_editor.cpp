@@ -11,17 +11,32 @@ namespace {
 
 constexpr char32_t DoubleQuote = 0x22;
 constexpr char NewRow[] = "\r\n";
+static_assert(PathLineCapacity <= UINT32_MAX, "a cluster's offset fits in 32 bits");
 
-// Where a grapheme cluster of the path begins, in the text and on the console.
+// What of the path's end a character put after it could join: the bytes of
+// a character begun there and not complete, each a stray byte so far, and,
+// where names hold lone surrogates, a lead that a trail would pair with. Kept
+// beside the path, so that a character is judged by these alone.
+struct PathEnd {
+  char open[LongestPathCharacter - 1];
+  unsigned char openLength;
+  bool leadSurrogate;
+};
+
+// Where a grapheme cluster of the path begins, in the text and on the
+// console. One for each byte of a full line at the most: kept small.
 struct ClusterStart {
-  std::size_t offset;
+  uint32_t offset;
   CellPlace place;
-  // Its first character takes no cells: the console draws it into the cell
-  // before, which an erase must draw again.
-  bool leansBack;
-  // Its cells are the terminal's choice (an emoji with a skin tone or others
-  // joined to it): what follows on its row may stand elsewhere than reckoned.
+  // Begun by an emoji that others joined (a skin tone, a zero width joiner
+  // and the emoji it joins): a terminal that knows clusters may draw it in
+  // other cells than each character's own, and what follows on its row
+  // stands elsewhere than reckoned.
   bool unsure;
+  // All that decided how it joined the path before it, which its erase
+  // leaves as it was.
+  ClusterState stateBefore;
+  PathEnd endBefore;
 };
 
 // The line as it stands: its text, where each of its clusters begins, and
@@ -44,8 +59,10 @@ struct PathLine {
   // A character did not fit: nothing is taken until an erase.
   bool full;
   std::vector<ClusterStart> clusters;
-  // All that decides how the next character joins the last cluster.
+  // All that decides how the next character joins the last cluster and the
+  // path's last character.
   ClusterState state;
+  PathEnd end;
   // Written but not yet sent to the console.
   std::string echo;
 };
@@ -86,6 +103,7 @@ void StartPathLine(PathLine& line, const TextOutput& output, const char* promptR
   line.drawAgain = false;
   line.full = false;
   line.state = ClusterState{};
+  line.end = PathEnd{};
 }
 
 // The prompt's last row, from promptPlace, which the cursor stands at.
@@ -95,28 +113,67 @@ void DrawPrompt(PathLine& line) {
   Here(line);
 }
 
-// One character of the path at offset, placed where the console puts it.
+// How the bytes begun at the path's end scan with a stray byte after them.
+CharacterScan ScanWithOpenBytes(const PathEnd& end, char byte) {
+  char joined[LongestPathCharacter];
+  std::memcpy(joined, end.open, end.openLength);
+  joined[end.openLength] = byte;
+  uint32_t codePoint = 0;
+  std::size_t size = 0;
+  return ScanPathCharacter(joined, end.openLength + 1, codePoint, size);
+}
+
+// True when the character, put after the path, would not stand as a
+// character of its own: a stray byte that completes a character begun by
+// stray bytes at the path's end, or a trail surrogate after a lead there. The
+// path would then hold a character that the echo never showed.
+bool JoinsPathEnd(const PathEnd& end, uint32_t codePoint, const char* bytes) {
+  if (codePoint != StrayByte) return end.leadSurrogate && IsTrailSurrogate(codePoint);
+  return end.openLength > 0 && ScanWithOpenBytes(end, bytes[0]) == CharacterScan::Complete;
+}
+
+// The path's end once a character that does not join it is put after it: a
+// stray byte goes on with the bytes begun there, or begins them anew.
+void ExtendPathEnd(PathEnd& end, uint32_t codePoint, const char* bytes) {
+  end.leadSurrogate = codePoint != StrayByte && IsLeadSurrogate(codePoint);
+  if (codePoint != StrayByte) {
+    end.openLength = 0;
+    return;
+  }
+  if (ScanWithOpenBytes(end, bytes[0]) != CharacterScan::Incomplete) {
+    if (end.openLength == 0) return;
+    end.openLength = 0;
+    if (ScanWithOpenBytes(end, bytes[0]) != CharacterScan::Incomplete) return;
+  }
+  end.open[end.openLength++] = bytes[0];
+}
+
+// One character of the path at offset, placed where the console puts it:
+// on a terminal, in the cells that it takes measured alone, as a terminal
+// that knows no clusters places it.
 void EchoCharacter(PathLine& line, uint32_t codePoint, const char* bytes, std::size_t size,
                    std::size_t offset) {
-  const ClusterStep step = TakeClusterCharacter(line.state, codePoint);
-  const int cells = EchoCells(codePoint, step.joinsPictograph);
+  const ClusterState stateBefore = line.state;
+  const EchoStep step = TakeEchoCharacter(line.state, codePoint);
   // A character that no longer fits in the row goes to the next, as
   // terminals place it.
-  if (!line.toldPlaces && line.columns > 0 && cells > 0 &&
-      line.cursor.column + cells > line.columns) {
+  if (!line.toldPlaces && line.columns > 0 && step.cells > 0 &&
+      line.cursor.column + step.cells > line.columns) {
     line.cursor = CellPlace{line.cursor.row + 1, 0};
   }
-  if (step.startsCluster) {
-    line.clusters.push_back(ClusterStart{offset, Here(line), cells == 0, false});
-  } else if (step.joinsPictograph) {
+  if (step.cluster.startsCluster) {
+    line.clusters.push_back(
+        ClusterStart{static_cast<uint32_t>(offset), Here(line), false, stateBefore, line.end});
+  } else if (step.cluster.joinsPictograph) {
     line.clusters.back().unsure = true;
   }
-  if (ShownAsReplacement(codePoint)) {
+  if (step.replaced) {
     Write(line, ReplacementCharacter, std::strlen(ReplacementCharacter));
   } else {
     Write(line, bytes, size);
   }
-  line.cursor.column += cells;
+  line.cursor.column += step.cells;
+  ExtendPathEnd(line.end, codePoint, bytes);
 }
 
 // The path from offset on, drawn from where the cursor stands.
@@ -152,6 +209,7 @@ void DrawAgain(PathLine& line) {
   DrawPrompt(line);
   line.clusters.clear();
   line.state = ClusterState{};
+  line.end = PathEnd{};
   EchoFrom(line, 0);
 }
 
@@ -186,70 +244,6 @@ KeyEvent NextKey(const InputSource& input, PathLine& line) {
   }
 }
 
-// True when the character, put after the path, would not stand as a
-// character of its own: a stray byte at the path's end would take it into a
-// character, or a lead surrogate there would pair with it. The path would
-// then hold a character that the echo never showed.
-bool JoinsThePathsEnd(const std::string& path, const char* bytes, std::size_t size,
-                      uint32_t codePoint) {
-  // Only a character that begins in the last bytes could reach past the end.
-  const std::size_t kept = path.size() < LongestPathCharacter ? path.size() : LongestPathCharacter - 1;
-  char tail[2 * LongestPathCharacter];
-  std::memcpy(tail, path.data() + path.size() - kept, kept);
-  std::memcpy(tail + kept, bytes, size);
-  for (std::size_t at = 0; at < kept; ++at) {
-    uint32_t before = StrayByte;
-    const std::size_t taken = NextPathCharacter(tail + at, kept + size - at, before);
-    if (taken > kept - at) return true;
-    if (taken == kept - at && IsLeadSurrogate(before) && IsTrailSurrogate(codePoint)) return true;
-  }
-  return false;
-}
-
-// True when the key's character is one the path text holds, with its bytes
-// there; a stray byte is itself.
-bool PathBytes(const KeyEvent& key, char* bytes, std::size_t& size, uint32_t& codePoint) {
-  if (key.key == Key::StrayByte) {
-    bytes[0] = static_cast<char>(key.character);
-    size = 1;
-    codePoint = StrayByte;
-    return key.character >= 0x80 && key.character <= 0xFF;
-  }
-  if (key.character > LargestCodePoint) return false;
-  size = EncodeCodePoint(key.character, bytes);
-  std::size_t scanned = 0;
-  return ScanPathCharacter(bytes, size, codePoint, scanned) == CharacterScan::Complete;
-}
-
-void TakeCharacter(PathLine& line, const KeyEvent& key) {
-  char bytes[LongestPathCharacter];
-  std::size_t size = 0;
-  uint32_t codePoint = StrayByte;
-  if (!PathBytes(key, bytes, size, codePoint)) return;
-  if (codePoint != StrayByte && IsControlCharacter(codePoint)) return;
-  if (line.full || line.path.size() + size > PathLineCapacity) {
-    line.full = true;
-    return;
-  }
-  if (JoinsThePathsEnd(line.path, bytes, size, codePoint)) return;
-  FollowTheSize(line);
-  EchoCharacter(line, codePoint, bytes, size, line.path.size());
-  line.path.append(bytes, size);
-}
-
-// The state after the last cluster, which is all that decides how the next
-// character joins it.
-void RescanLastCluster(PathLine& line) {
-  line.state = ClusterState{};
-  if (line.clusters.empty()) return;
-  std::size_t at = line.clusters.back().offset;
-  while (at < line.path.size()) {
-    uint32_t codePoint = StrayByte;
-    at += NextPathCharacter(line.path.data() + at, line.path.size() - at, codePoint);
-    TakeClusterCharacter(line.state, codePoint);
-  }
-}
-
 // Blanks the cells from `from` to the cursor and leaves the cursor at `from`:
 // by backspaces within a row, or by the console's own erase, which finds the
 // cell by its column, wherever the terminal put the cursor.
@@ -268,57 +262,73 @@ void EraseBack(PathLine& line, CellPlace from, bool byColumn) {
   line.cursor = from;
 }
 
-// The line from `from` on is blanked and drawn again from the record: the
-// prompt's last row too when from is promptPlace, else the path from offset,
-// the clusters before kept.
-void DrawAgainFrom(PathLine& line, CellPlace from, std::size_t offset, std::size_t kept,
-                   bool byColumn) {
-  EraseBack(line, from, byColumn);
-  if (offset == 0 && from.row == line.promptPlace.row &&
-      from.column == line.promptPlace.column) {
-    DrawPrompt(line);
-  }
-  line.clusters.resize(kept);
-  RescanLastCluster(line);
-  EchoFrom(line, offset);
+// The line from the cluster `first` on is blanked, found by its column, and
+// drawn again from the record, up to the path's end; the clusters before it
+// stay, and so does all that decides how it joins them.
+void DrawAgainFrom(PathLine& line, std::size_t first) {
+  const ClusterStart from = line.clusters[first];
+  EraseBack(line, from.place, true);
+  line.clusters.resize(first);
+  line.state = from.stateBefore;
+  line.end = from.endBefore;
+  EchoFrom(line, from.offset);
 }
 
-// A cluster drawn into the cell before it goes with the cells it leant on:
-// they are blanked back to the last cluster that stands in cells of its own,
-// or to the prompt, and drawn again.
-void EraseLeaningCluster(PathLine& line) {
-  std::size_t kept = line.clusters.size();
-  while (kept > 0 && line.clusters[kept - 1].leansBack) --kept;
-  if (kept == 0) {
-    DrawAgainFrom(line, line.promptPlace, 0, 0, false);
+// True for a character of no cells that joins the last cluster while the
+// cursor stands at a row's start, as an erase back to it leaves it: the cell
+// it would join ends the row above, where no terminal reaches.
+bool JoinsTheRowAbove(const PathLine& line, uint32_t codePoint) {
+  if (line.toldPlaces || line.columns == 0 || line.cursor.column != 0 || line.clusters.empty()) {
+    return false;
+  }
+  ClusterState state = line.state;
+  const EchoStep step = TakeEchoCharacter(state, codePoint);
+  return !step.cluster.startsCluster && step.cells == 0;
+}
+
+// The key's bytes, as the platform decoded them, go into the path as they
+// are; a stray byte is itself, and no code point.
+void TakeCharacter(PathLine& line, const KeyEvent& key) {
+  const uint32_t codePoint = key.key == Key::StrayByte ? StrayByte : key.character;
+  if (codePoint != StrayByte && IsControlCharacter(codePoint)) return;
+  if (line.full || line.path.size() + key.size > PathLineCapacity) {
+    line.full = true;
+    return;
+  }
+  if (JoinsPathEnd(line.end, codePoint, key.bytes)) return;
+  FollowTheSize(line);
+  const std::size_t offset = line.path.size();
+  line.path.append(key.bytes, key.size);
+  if (JoinsTheRowAbove(line, codePoint)) {
+    DrawAgainFrom(line, line.clusters.size() - 1);
   } else {
-    const ClusterStart& from = line.clusters[kept - 1];
-    DrawAgainFrom(line, from.place, from.offset, kept - 1, false);
+    EchoCharacter(line, codePoint, key.bytes, key.size, offset);
   }
 }
 
-// On a row that holds a cluster of the terminal's own width, the row is
-// drawn again from its start, found by its column: the terminal places
-// what it draws, so the row ends right whatever width it gave that cluster.
-bool EraseInUnsureRow(PathLine& line, const ClusterStart& last) {
-  bool unsure = last.unsure;
+// On a row that holds a cluster that an emoji began, what follows it may
+// stand elsewhere than reckoned: the row's clusters before the one erased
+// are drawn again from the first, found by its column, so that the terminal
+// places them. At most that row is drawn again.
+bool EraseInUnsureRow(PathLine& line, const ClusterStart& erased) {
+  bool unsure = erased.unsure;
   std::size_t first = line.clusters.size();
-  while (first > 0 && line.clusters[first - 1].place.row == last.place.row) {
+  while (first > 0 && line.clusters[first - 1].place.row == erased.place.row) {
     unsure = unsure || line.clusters[first - 1].unsure;
     --first;
   }
   if (!unsure) return false;
-  if (line.promptPlace.row == last.place.row) {
-    DrawAgainFrom(line, line.promptPlace, 0, 0, true);
-  } else if (first < line.clusters.size()) {
-    const ClusterStart& from = line.clusters[first];
-    DrawAgainFrom(line, from.place, from.offset, first, true);
+  if (first < line.clusters.size()) {
+    DrawAgainFrom(line, first);
   } else {
-    DrawAgainFrom(line, last.place, last.offset, first, true);
+    EraseBack(line, erased.place, true);
   }
   return true;
 }
 
+// Where rows do not end (a file, a pipe), nothing but the erased cluster
+// stands after its start: one that an emoji began is erased by its column,
+// any other by its own cells.
 void EraseLastCluster(PathLine& line) {
   if (line.clusters.empty()) return;
   FollowTheSize(line);
@@ -326,11 +336,12 @@ void EraseLastCluster(PathLine& line) {
   const ClusterStart last = line.clusters.back();
   line.clusters.pop_back();
   line.path.resize(last.offset);
-  if (last.leansBack) {
-    EraseLeaningCluster(line);
-  } else if (line.toldPlaces || !EraseInUnsureRow(line, last)) {
+  line.state = last.stateBefore;
+  line.end = last.endBefore;
+  if (line.toldPlaces) {
     EraseBack(line, last.place, false);
-    RescanLastCluster(line);
+  } else if (line.columns == 0 || !EraseInUnsureRow(line, last)) {
+    EraseBack(line, last.place, last.unsure);
   }
 }
 

@@ -50,9 +50,18 @@ bool ShownAsReplacement(uint32_t codePoint) {
          IsControlCharacter(codePoint) || IsBidirectionalControl(codePoint);
 }
 
-int EchoCells(uint32_t codePoint, bool joinsPictograph) {
+int EchoCells(uint32_t codePoint) {
   if (ShownAsReplacement(codePoint)) return 1;
-  return joinsPictograph ? 0 : RowOf(codePoint).cells;
+  return RowOf(codePoint).cells;
+}
+
+EchoStep TakeEchoCharacter(ClusterState& state, uint32_t codePoint) {
+  EchoStep step{TakeClusterCharacter(state, codePoint), false, EchoCells(codePoint)};
+  if (ShownAsReplacement(codePoint) || (step.cluster.startsCluster && step.cells == 0)) {
+    step.replaced = true;
+    step.cells = 1;
+  }
+  return step;
 }
 
 int TextCells(const char* text) {
@@ -62,17 +71,18 @@ int TextCells(const char* text) {
   for (std::size_t at = 0; at < length;) {
     uint32_t codePoint = StrayByte;
     at += NextPathCharacter(text + at, length - at, codePoint);
-    cells += EchoCells(codePoint, TakeClusterCharacter(state, codePoint).joinsPictograph);
+    cells += TakeEchoCharacter(state, codePoint).cells;
   }
   return cells;
 }
 
 std::string EchoText(const char* text, std::size_t length) {
   std::string echo;
+  ClusterState state{};
   for (std::size_t at = 0; at < length;) {
     uint32_t codePoint = StrayByte;
     const std::size_t size = NextPathCharacter(text + at, length - at, codePoint);
-    if (ShownAsReplacement(codePoint)) {
+    if (TakeEchoCharacter(state, codePoint).replaced) {
       echo += ReplacementCharacter;
     } else {
       echo.append(text + at, size);

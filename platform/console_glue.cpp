@@ -28,3 +28,13 @@ void AppendBackspaceErase(std::string& text, int cells) {
   text.append(count, ' ');
   text.append(count, '\b');
 }
+
+void AppendTerminalErase(std::string& text, CellPlace from, CellPlace to,
+                         bool takesEscapeSequences) {
+  if (takesEscapeSequences) {
+    if (to.row > from.row) text += "\x1b[" + std::to_string(to.row - from.row) + "A";
+    text += "\x1b[" + std::to_string(from.column + 1) + "G\x1b[J";
+  } else if (to.row == from.row) {
+    AppendBackspaceErase(text, to.column - from.column);
+  }
+}

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/path_text.h"
+
 // The keys that input tells apart. Every event is a key going down: a key's
 // release, and input that is no key, the platform takes itself.
 enum class Key : unsigned char {
@@ -28,7 +30,25 @@ struct KeyEvent {
   // The character the key types, a lone surrogate too where names hold one
   // (platform/path_text.h); 0 for a key that types none.
   char32_t character;
+  // Its bytes, as the path text holds it, a stray byte as itself: the
+  // platform decodes a character once, and the line editor takes these.
+  // None for a key that types no character.
+  char bytes[LongestPathCharacter];
+  unsigned char size;
 };
+
+// The event of a key that types the character (0: none), its bytes made from
+// its code point, a stray byte's from its value.
+inline KeyEvent CharacterKeyEvent(Key key, char32_t character) {
+  KeyEvent event{key, character, {}, 0};
+  if (key == Key::StrayByte) {
+    event.bytes[0] = static_cast<char>(character);
+    event.size = 1;
+  } else if (character != 0) {
+    event.size = static_cast<unsigned char>(EncodeCodePoint(character, event.bytes));
+  }
+  return event;
+}
 
 // The character that Enter types, which ends the line whatever its key.
 constexpr char32_t CarriageReturn = 0x0D;
@@ -112,3 +132,10 @@ TextOutput GetConsoleOutput();
 // cursor is left: back, blank, back again ("\b \b" a cell), as every
 // terminal and console takes it.
 void AppendBackspaceErase(std::string& text, int cells);
+// Blanks the cells from `from` up to `to`, where the cursor stands, on a
+// terminal that is told no place and tells none: up to the row, to the
+// column, and everything from there on blanked, wherever the terminal put
+// the cursor within the row; for one that takes no escape sequences,
+// backspaces, which reach as far as the row's start.
+void AppendTerminalErase(std::string& text, CellPlace from, CellPlace to,
+                         bool takesEscapeSequences);

@@ -1,38 +1,40 @@
-// The key events that one piece of input makes, waiting to be read in order:
-// a Windows console's record or a terminal's byte.
+// The key events that input makes, waiting to be read in order, in a ring
+// of a fixed capacity that each input sizes to the most it makes at once.
 #pragma once
 
 #include <cstddef>
 
 #include "platform/console_io.h"
 
-// The most that one piece makes is five: a terminal's byte that shows a
-// paste's end marker begun within it to be the paste's own text (four
-// printable bytes, then itself). A console record makes two at most: a lone
-// surrogate held before it, then its own character.
-constexpr std::size_t KeyEventRingCapacity = 5;
-
+template <std::size_t Capacity>
 struct KeyEventRing {
-  KeyEvent events[KeyEventRingCapacity];
+  KeyEvent events[Capacity];
   std::size_t first;
   std::size_t count;
 };
 
-inline void ClearKeyEvents(KeyEventRing& ring) {
+template <std::size_t Capacity>
+void ClearKeyEvents(KeyEventRing<Capacity>& ring) {
   ring.first = 0;
   ring.count = 0;
 }
 
-inline void PushKeyEvent(KeyEventRing& ring, const KeyEvent& event) {
-  ring.events[(ring.first + ring.count) % KeyEventRingCapacity] = event;
+// False, and the event not kept, when the ring is full: an input that makes
+// more than it sized its ring for loses the rest rather than another's memory.
+template <std::size_t Capacity>
+bool PushKeyEvent(KeyEventRing<Capacity>& ring, const KeyEvent& event) {
+  if (ring.count == Capacity) return false;
+  ring.events[(ring.first + ring.count) % Capacity] = event;
   ++ring.count;
+  return true;
 }
 
 // False when no event is waiting.
-inline bool TakeKeyEvent(KeyEventRing& ring, KeyEvent& event) {
+template <std::size_t Capacity>
+bool TakeKeyEvent(KeyEventRing<Capacity>& ring, KeyEvent& event) {
   if (ring.count == 0) return false;
   event = ring.events[ring.first];
-  ring.first = (ring.first + 1) % KeyEventRingCapacity;
+  ring.first = (ring.first + 1) % Capacity;
   --ring.count;
   return true;
 }

@@ -105,17 +105,9 @@ bool ResizedSinceLastAsked(void*) {
 
 bool (*const OutputResized)(void*) = ResizedSinceLastAsked;
 
-// Up to the row, to the column, and everything from there on blanked; a
-// terminal that takes no escape sequences gets backspaces, which reach as
-// far as the row's start.
 void EraseOutput(void*, CellPlace from, CellPlace to) {
   std::string erase;
-  if (OutputTakesEscapeSequences) {
-    if (to.row > from.row) erase += "\x1b[" + std::to_string(to.row - from.row) + "A";
-    erase += "\x1b[" + std::to_string(from.column + 1) + "G\x1b[J";
-  } else if (to.row == from.row && to.column > from.column) {
-    AppendBackspaceErase(erase, to.column - from.column);
-  }
+  AppendTerminalErase(erase, from, to, OutputTakesEscapeSequences);
   WriteConsoleText(erase.data(), erase.size());
 }
 

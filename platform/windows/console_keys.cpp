@@ -24,8 +24,9 @@ Key KeyOf(WORD virtualKey) {
   }
 }
 
+// The character's bytes are made here, once, from the units that made it.
 void Push(ConsoleKeys& keys, Key key, char32_t character) {
-  PushKeyEvent(keys.events, KeyEvent{key, character});
+  PushKeyEvent(keys.events, CharacterKeyEvent(key, character));
 }
 
 // A lead surrogate whose trail did not come is a character of its own.

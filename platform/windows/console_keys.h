@@ -1,6 +1,6 @@
 // The console's input records, in UTF-16, turned into the key events of
-// console_io.h, a whole character each. A character arrives in any of the
-// ways a Windows console delivers it:
+// console_io.h, a whole character each with its bytes in WTF-8. A character
+// arrives in any of the ways a Windows console delivers it:
 //   - a key going down with its UnicodeChar, a surrogate pair as two keys;
 //   - VK_PACKET keys, as SendInput and pastes give them;
 //   - the release of Alt that closes an Alt+numpad sequence, on which the
@@ -17,11 +17,15 @@
 #include "platform/console_io.h"
 #include "platform/key_event_ring.h"
 
+// A record makes two events at most: a lone surrogate held before it, then
+// its own character.
+constexpr std::size_t ConsoleRecordKeyCapacity = 2;
+
 struct ConsoleKeys {
   // A lead surrogate waiting for its trail, and the key that brought it.
   uint16_t heldLead;
   Key heldLeadKey;
-  KeyEventRing events;
+  KeyEventRing<ConsoleRecordKeyCapacity> events;
 };
 
 // Makes the events of one record, behind those still waiting. Only to be

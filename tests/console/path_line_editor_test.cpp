@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "console/text_cells.h"
 #include "platform/path_text.h"
 #include "tests/support/case_name.h"
 #include "tests/support/key_events.h"
+#include "tests/support/model_terminal.h"
 
 namespace {
 
@@ -280,10 +284,12 @@ INSTANTIATE_TEST_SUITE_P(
                    Line({Typed("a\xE2\x80\xAA" "b\xE2\x80\xAE" "c\xE2\x81\xA6" "d\xE2\x81\xA9" "e")}),
                    "a\xE2\x80\xAA" "b\xE2\x80\xAE" "c\xE2\x81\xA6" "d\xE2\x81\xA9" "e",
                    "a" + R + "b" + R + "c" + R + "d" + R + "e"},
+        // U+206A, a format of no cells, stands for itself in a cluster of its
+        // own: U+FFFD, as every cluster that would take no cells.
         EditorCase{"NeighboursOfTheBidirectionalControlsShownAsThemselves",
                    Line({Typed("\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA")}),
                    "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
-                   "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+                   "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5" + R},
         EditorCase{"StrayBytesKeptShownReplaced", Line({Typed("a\xE9" "b\xFF\x9B")}),
                    "a\xE9" "b\xFF\x9B", "a" + R + "b" + R + R},
         EditorCase{"OverlongFormIsStrayBytes", Line({Typed("\xC0\xAF")}), "\xC0\xAF", R + R},
@@ -317,23 +323,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "x\xE5\x9C\xB0\b\b  \b\by"},
         EditorCase{"Emoji", Line({Typed("\xF0\x9F\x8E\xAE"), Erase, Typed("y")}), "y",
                    "\xF0\x9F\x8E\xAE\b\b  \b\by"},
-        // Terminals differ on the cells of an emoji with a skin tone (most
-        // draw two, tmux four): its row is drawn again from its start, found
-        // by its column, prompt and all.
+        // Terminals differ on the cells of an emoji with a skin tone (xterm
+        // and tmux draw four, as the editor reckons; one that knows clusters,
+        // two): it is erased by its column. What follows it on a row that
+        // does not end takes its own cells wherever it stands.
         EditorCase{"EmojiWithModifier",
                    Line({Typed("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), Erase, Typed("y")}), "y",
-                   "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD<erase 0,0-0,3>>y"},
+                   "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD<erase 0,1-0,5>y"},
         EditorCase{"AfterAnEmojiWithModifier",
                    Line({Typed("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "ab"), Erase}), "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "a",
-                   "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "ab" "<erase 0,0-0,5>>\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "a"},
-        // A mark with nothing before it to join is drawn into the cell
-        // before: that cell is drawn again.
-        EditorCase{"MarkFirst", Line({Typed("\xCC\x81"), Erase, Typed("y")}), "y",
-                   "\xCC\x81\b \b>y"},
+                   "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "ab\b \b"},
+        // A mark with nothing before it to join would be drawn into the cell
+        // before, the prompt's: it stands as U+FFFD in a cell of its own.
+        EditorCase{"MarkFirst", Line({Typed("\xCC\x81"), Erase, Typed("y")}), "y", R + "\b \by"},
         EditorCase{"MarkAfterAStrayByte", Line({Typed("\xFF\xCC\x81"), Erase, Typed("y")}), "\xFFy",
-                   R + "\xCC\x81\b \b" + R + "y"},
+                   R + R + "\b \by"},
+        // Zero-width characters that are clusters of their own, each erased
+        // by one Backspace at the cost of a letter's.
+        EditorCase{"ZeroWidthSpaces", Line({Typed("a\xE2\x80\x8B\xE2\x80\x8B"), Erase}), "a\xE2\x80\x8B",
+                   "a" + R + R + "\b \b"},
         EditorCase{"JoinedEmoji", Line({Typed("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"), Erase}),
-                   "", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB<erase 0,0-0,3>>"},
+                   "", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB<erase 0,1-0,5>"},
         EditorCase{"Flag", Line({Typed("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"), Erase}), "",
                    "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\b\b  \b\b"},
         // Three indicators are a flag and the start of another; the fourth
@@ -348,6 +358,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xE1\x84\x80\xE1\x85\xA1\b\b  \b\b"},
         EditorCase{"StrayByte", Line({Typed("a\xE9"), Erase}), "a", "a" + R + "\b \b"},
         EditorCase{"BidirectionalControl", Line({Typed("a\xE2\x80\xAE"), Erase}), "a", "a" + R + "\b \b"},
+        // After a cluster of no cells is erased, what follows from the record
+        // joins what stands before it as it did when typed: one Backspace
+        // erases one cluster.
+        EditorCase{"SpacingMarkAfterAStrayByte",
+                   Line({Typed("\xEC\xE0\xA4\x83\xEF\xBB\xBF"), Erase, Erase}), "\xEC",
+                   R + "\xE0\xA4\x83" + R + "\b \b\b \b"},
+        EditorCase{"SpacingMarkAfterABidirectionalControl",
+                   Line({Typed("\xE2\x80\xAE\xE0\xA4\x83\xE2\x80\x8B"), Erase, Erase}), "\xE2\x80\xAE",
+                   R + "\xE0\xA4\x83" + R + "\b \b\b \b"},
         // A mark after an erase joins the letter that is left, and goes with it.
         EditorCase{"MarkJoinsWhatTheEraseLeft",
                    Line({Typed("ab"), Erase, Typed("\xCC\x81"), Erase, Typed("z")}), "z",
@@ -387,6 +406,22 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"WideCharacterThatNoLongerFits", Terminal,
                    Line({Typed("12345678\xE5\x9C\xB0"), Erase, Erase, Typed("x")}), "1234567x",
                    "12345678\xE5\x9C\xB0\b\b  \b\b<erase 0,8-1,0>x"},
+        // A row that holds an emoji with a skin tone is drawn again from its
+        // first cluster, found by its column, where a terminal that knows
+        // clusters put what follows elsewhere than reckoned.
+        ScreenCase{"RowOfAnEmojiWithModifier", Terminal,
+                   Line({Typed("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "ab"), Erase}), "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "a",
+                   "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "ab<erase 0,1-0,7>\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "a"},
+        ScreenCase{"RowAfterTheRowOfAnEmojiWithModifier", Terminal,
+                   Line({Typed("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "abcdefg"), Erase}),
+                   "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "abcdef",
+                   "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "abcdefg\b \b"},
+        // A mark joins the cell before the cursor; at a row's start, after
+        // an erase back to it, that cell ends the row above: the letter there
+        // is drawn again with it.
+        ScreenCase{"MarkAfterAnEraseToARowsStart", Terminal,
+                   Line({Typed("123456789\xE5\x9C\xB0"), Erase, Typed("\xCC\x81")}), "123456789\xCC\x81",
+                   "123456789\xE5\x9C\xB0\b\b  \b\b<erase 0,9-1,0>9\xCC\x81"},
         // What the console tells is what counts, also where it holds a wide
         // character in one cell.
         ScreenCase{"ToldPlacesDecideTheCells", ConsoleTellingPlaces,
@@ -408,6 +443,223 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"ToldPlacesAfterAResize", ConsoleTellingPlaces,
                    Line({Typed("123456789a"), {ResizeTo(20)}, Erase, Typed("x")}), "123456789x",
                    "123456789a\r\n>123456789a\b \bx"}),
+    CaseName());
+
+// The editor on a terminal that measures each character alone, as xterm
+// does, and never tells where its cursor stands, at each width from 2 to
+// 100 columns: the line shows the prompt's mark and the path's echo and
+// nothing else, the rows above it untouched.
+struct TerminalRun {
+  ModelTerminal terminal;
+  std::string text;
+};
+
+void WriteToTerminal(void* context, const char* text, std::size_t length) {
+  WriteToModel(*static_cast<ModelTerminal*>(context), text, length);
+}
+
+int TerminalColumns(void* context) { return static_cast<ModelTerminal*>(context)->columns; }
+
+bool TerminalCursor(void*, CellPlace&) { return false; }
+
+// As a terminal's erase is written to it.
+void EraseOnTerminal(void* context, CellPlace from, CellPlace to) {
+  std::string erase;
+  AppendTerminalErase(erase, from, to, true);
+  WriteToModel(*static_cast<ModelTerminal*>(context), erase.data(), erase.size());
+}
+
+TerminalRun RunOnTerminal(const std::vector<ScriptStep>& steps, int columns) {
+  TerminalRun run{StartModelTerminal(columns, ">"), ""};
+  Script script;
+  script.steps = steps;
+  Screen unused;
+  script.screen = &unused;
+  const InputSource input{&script, WaitForScriptedEvent, ReadScriptedEvent};
+  const TextOutput output{&run.terminal, WriteToTerminal, TerminalColumns, TerminalCursor,
+                          EraseOnTerminal, nullptr};
+  run.text = ReadPathLine(input, output, ">");
+  return run;
+}
+
+struct TerminalCase {
+  const char* name;
+  std::vector<ScriptStep> steps;
+  std::string text;
+};
+
+class PathLineEditorOnATerminal : public testing::TestWithParam<Named<TerminalCase>> {};
+
+TEST_P(PathLineEditorOnATerminal, ShowsThePathAtEveryWidth) {
+  const TerminalCase& c = GetParam();
+  for (int columns = 2; columns <= 100; ++columns) {
+    const TerminalRun run = RunOnTerminal(c.steps, columns);
+    EXPECT_EQ(run.text, c.text) << columns << " columns";
+    bool blankAfter = false;
+    EXPECT_EQ(ModelLineText(run.terminal, blankAfter), ">" + EchoText(c.text)) << columns << " columns";
+    EXPECT_TRUE(blankAfter) << "more than the path shows, at " << columns << " columns";
+    EXPECT_EQ(run.terminal.lineRow, 1) << "the line was drawn again below, at " << columns << " columns";
+    EXPECT_EQ(run.terminal.faults, std::vector<std::string>{}) << columns << " columns";
+  }
+}
+
+const std::string SkinToned = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBB";
+
+INSTANTIATE_TEST_SUITE_P(
+    Erases, PathLineEditorOnATerminal,
+    testing::Values(
+        // At 80 columns the emoji's skin tone is the first character on the
+        // next row; erased, the line ends on the first.
+        TerminalCase{"EmojiWithSkinToneAtTheRowsEnd",
+                     Line({Typed(std::string(77, 'a') + SkinToned), Erase}), std::string(77, 'a')},
+        TerminalCase{"EmojiWithSkinToneAtTheRowsEndThenMore",
+                     Line({Typed(std::string(77, 'a') + SkinToned + "bc"), Erase, Erase, Erase, Typed("d")}),
+                     std::string(77, 'a') + "d"},
+        // A zero-width cluster after such an emoji, erased: the emoji once.
+        TerminalCase{"ZeroWidthAfterAHeartWithSkinTone",
+                     Line({Typed("a\xE2\x9D\xA4\xF0\x9F\x8F\xBB\xE2\x80\x8B"), Erase}),
+                     "a\xE2\x9D\xA4\xF0\x9F\x8F\xBB"},
+        TerminalCase{"SpacingMarkAfterAStrayByte",
+                     Line({Typed("\xEC\xE0\xA4\x83\xEF\xBB\xBF"), Erase, Erase}), "\xEC"},
+        TerminalCase{"MarksAfterErasesToRowStarts",
+                     Line({Typed(std::string(40, 'e') + "\xE5\x9C\xB0\xE5\x9C\xB0"), Erase, Erase,
+                           Typed("\xCC\x81\xCC\x82"), Erase, Typed("x\xCC\x81")}),
+                     std::string(39, 'e') + "x\xCC\x81"},
+        TerminalCase{"JoinedEmojiAndFlags",
+                     Line({Typed("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7" +
+                                 std::string(30, 'z') + "\xE2\x9D\xA4\xEF\xB8\x8F"),
+                           Erase, Erase, Erase}),
+                     "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7" +
+                         std::string(28, 'z')}),
+    CaseName());
+
+// What Backspace costs: the bytes written for 16,000 erases of one kind of
+// cluster, in lines of as many as fit, each erased whole, on a terminal or a
+// console that tells its places. Each erase writes at most one row's
+// redraw, and with no row width no more than its cluster's own cells.
+struct EraseCostCase {
+  const char* name;
+  std::string first;    // typed before the clusters
+  std::string cluster;  // typed again and again, then erased
+  int columns;
+  bool tellsPlaces;
+};
+
+struct CostOutput {
+  int columns;
+  bool tellsPlaces;
+  CellPlace cursor{0, 1};
+  bool erasing = false;
+  std::size_t bytes = 0;
+  std::size_t erased = 0;
+  std::size_t most = 0;
+  std::size_t current = 0;
+};
+
+void CountBytes(CostOutput& output, std::size_t count) {
+  if (!output.erasing) return;
+  output.bytes += count;
+  output.current += count;
+}
+
+void WriteCounted(void* context, const char* text, std::size_t length) {
+  CostOutput& output = *static_cast<CostOutput*>(context);
+  CountBytes(output, length);
+  if (!output.tellsPlaces) return;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\b') {
+      if (output.cursor.column > 0) --output.cursor.column;
+    } else if ((byte & 0xC0) != 0x80 && ++output.cursor.column == output.columns) {
+      output.cursor = CellPlace{output.cursor.row + 1, 0};
+    }
+  }
+}
+
+int CountedColumns(void* context) { return static_cast<CostOutput*>(context)->columns; }
+
+bool CountedCursor(void* context, CellPlace& place) {
+  const CostOutput& output = *static_cast<CostOutput*>(context);
+  if (output.tellsPlaces) place = output.cursor;
+  return output.tellsPlaces;
+}
+
+// A terminal's erase writes its sequences; a console's fills its cells.
+void EraseCounted(void* context, CellPlace from, CellPlace to) {
+  CostOutput& output = *static_cast<CostOutput*>(context);
+  if (output.tellsPlaces) {
+    output.cursor = from;
+    return;
+  }
+  std::string erase;
+  AppendTerminalErase(erase, from, to, true);
+  CountBytes(output, erase.size());
+}
+
+struct CostKeys {
+  std::vector<KeyEvent> keys;
+  std::size_t next = 0;
+  CostOutput* output;
+};
+
+bool WaitForCostKey(void*, int) { return true; }
+
+bool ReadCostKey(void* context, KeyEvent& event) {
+  CostKeys& keys = *static_cast<CostKeys*>(context);
+  CostOutput& output = *keys.output;
+  if (output.erasing) {
+    ++output.erased;
+    if (output.current > output.most) output.most = output.current;
+    output.current = 0;
+  }
+  event = keys.next < keys.keys.size() ? keys.keys[keys.next++] : Pressed('\r', Key::Enter);
+  output.erasing = event.key == Key::Backspace;
+  return true;
+}
+
+constexpr std::size_t ErasesMeasured = 16000;
+
+class BackspaceCost : public testing::TestWithParam<Named<EraseCostCase>> {};
+
+TEST_P(BackspaceCost, IsAtMostOneRowsRedraw) {
+  const EraseCostCase& c = GetParam();
+  CostOutput output{c.columns, c.tellsPlaces};
+  const std::vector<KeyEvent> first = CharacterKeys(c.first);
+  const std::vector<KeyEvent> cluster = CharacterKeys(c.cluster);
+  while (output.erased < ErasesMeasured) {
+    const std::size_t fit = (PathLineCapacity - c.first.size()) / c.cluster.size();
+    const std::size_t count = std::min(fit, ErasesMeasured - output.erased);
+    CostKeys keys{first, 0, &output};
+    for (std::size_t i = 0; i < count; ++i) keys.keys.insert(keys.keys.end(), cluster.begin(), cluster.end());
+    keys.keys.insert(keys.keys.end(), count, Pressed('\b', Key::Backspace));
+    output.cursor = CellPlace{0, 1};
+    const InputSource input{&keys, WaitForCostKey, ReadCostKey};
+    const TextOutput counted{&output, WriteCounted, CountedColumns, CountedCursor, EraseCounted,
+                             nullptr};
+    EXPECT_EQ(ReadPathLine(input, counted, ">"), c.first);
+  }
+  // A row's cells, four bytes each at the most here, and the sequences that
+  // find its start; with no rows, a cluster's few cells erased.
+  const std::size_t bound = c.columns > 0 ? 4 * static_cast<std::size_t>(c.columns) + 16 : 16;
+  EXPECT_LE(output.most, bound);
+  std::printf("[ cost     ] %s: %zu erases wrote %zu bytes, at most %zu for one\n", c.name,
+              output.erased, output.bytes, output.most);
+}
+
+const std::string ThumbWithSkinTone = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBB";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BackspaceCost,
+    testing::Values(EraseCostCase{"Letters", "", "a", 80, false},
+                    EraseCostCase{"LettersOverRowEnds", "", "a", 10, false},
+                    EraseCostCase{"LettersOnAConsoleThatTellsPlaces", "", "a", 80, true},
+                    EraseCostCase{"Wide", "", "\xE5\x9C\xB0", 80, false},
+                    EraseCostCase{"Decomposed", "", "e\xCC\x81", 80, false},
+                    EraseCostCase{"ZeroWidthSpacesAfterA", "a", "\xE2\x80\x8B", 80, false},
+                    EraseCostCase{"JamoOfNoCellsAfterA", "a", "\xE1\x85\xA1\xE1\x86\xA8", 80, false},
+                    EraseCostCase{"LettersAfterAnEmojiWithSkinToneWithNoRowWidth", ThumbWithSkinTone, "a", 0,
+                                  false},
+                    EraseCostCase{"LettersAfterAnEmojiWithSkinTone", ThumbWithSkinTone, "a", 80, false}),
     CaseName());
 
 // A byte alone between two letters: a printable one is itself, a control
@@ -439,18 +691,6 @@ TEST(PathLineEditorCharacters, TakesEveryCodePointUpToFFButControlsAndTheQuote) 
     EXPECT_EQ(run.text, "<" + taken + ">") << "U+" << std::hex << static_cast<uint32_t>(value);
     EXPECT_EQ(run.output, "<" + taken + ">") << "U+" << std::hex << static_cast<uint32_t>(value);
   }
-}
-
-// What the path text cannot hold is not taken: no code point past Unicode's,
-// a lone surrogate only where names hold one, a stray byte only as a byte
-// that is part of no character.
-TEST(PathLineEditorCharacters, TakesOnlyWhatThePathTextHolds) {
-  const EditorRun run = RunEditor({KeyDown(0x110000), KeyDown(0xD83D), KeyDown('a', Key::StrayByte),
-                                   KeyDown(0x100, Key::StrayByte), KeyDown(0xE9, Key::StrayByte),
-                                   Enter()});
-  const std::string surrogate = NamesHoldLoneSurrogates ? "\xED\xA0\xBD" : "";
-  EXPECT_EQ(run.text, surrogate + "\xE9");
-  EXPECT_EQ(run.output, (NamesHoldLoneSurrogates ? "\xEF\xBF\xBD" : "") + std::string("\xEF\xBF\xBD"));
 }
 
 TEST(PathLineEditorQueue, LeavesEventsAfterEnterQueued) {

@@ -86,13 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
                     CellsCase{"Fullwidth", Utf8(0xFF21), 2},
                     CellsCase{"UnassignedIdeograph", Utf8(0x3FFFD), 2},
                     CellsCase{"Emoji", Utf8(0x1F3AE), 2},
-                    CellsCase{"EmojiAndModifier", Utf8(0x1F44D) + Utf8(0x1F3FD), 2},
-                    CellsCase{"JoinedEmoji", Utf8(0x1F469) + Utf8(0x200D) + Utf8(0x1F4BB), 2},
+                    // Each character measured alone, as xterm measures it.
+                    CellsCase{"EmojiAndModifier", Utf8(0x1F44D) + Utf8(0x1F3FD), 4},
+                    CellsCase{"JoinedEmoji", Utf8(0x1F469) + Utf8(0x200D) + Utf8(0x1F4BB), 4},
                     CellsCase{"Flag", Utf8(0x1F1EB) + Utf8(0x1F1F7), 2},
                     CellsCase{"HangulOfJamo", Utf8(0x1100) + Utf8(0x1161) + Utf8(0x11A8), 2},
                     CellsCase{"HangulSyllable", Utf8(0xAC00), 2},
                     CellsCase{"SoftHyphenShows", Utf8(0xAD), 1},
-                    CellsCase{"ZeroWidthSpace", Utf8(0x200B), 0},
+                    CellsCase{"MarkAfterALetter", "a" + Utf8(0x301) + Utf8(0x302), 1},
+                    // A cluster of no cells stands as U+FFFD in a cell of its own.
+                    CellsCase{"ZeroWidthSpace", Utf8(0x200B), 1},
+                    CellsCase{"ZeroWidthSpacesAfterALetter", "a" + Utf8(0x200B) + Utf8(0x200B), 3},
+                    CellsCase{"MarkFirst", Utf8(0x301) + Utf8(0x302), 1},
                     CellsCase{"ReplacedBidirectionalControl", Utf8(0x202E), 1},
                     CellsCase{"StrayByte", "\xE9", 1}),
     CaseName());
@@ -122,7 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
                     EchoCase{"Bidirectional", Utf8(0x202A) + Utf8(0x202E) + Utf8(0x2066) + Utf8(0x2069),
                              R + R + R + R},
                     EchoCase{"CutAtTheEnd", "ab\xE5\x9C", "ab" + R + R},
+                    // What would be drawn into another cluster's cell; marks
+                    // joined to a letter are the letter's.
+                    EchoCase{"ClustersOfNoCells",
+                             Utf8(0x301) + "a" + Utf8(0x301) + Utf8(0x200B) + Utf8(0x1161) + Utf8(0x11A8),
+                             R + "a" + Utf8(0x301) + R + R + Utf8(0x11A8)},
                     EchoCase{"Empty", "", ""}),
     CaseName());
+
+// The bidirectional controls, and not their neighbours.
+TEST(ShownAsReplacement, TakesTheBidirectionalControlsAlone) {
+  for (const uint32_t codePoint : {0x2029u, 0x202Fu, 0x2065u, 0x206Au}) {
+    EXPECT_FALSE(ShownAsReplacement(codePoint)) << std::hex << codePoint;
+  }
+  for (const uint32_t codePoint : {0x202Au, 0x202Eu, 0x2066u, 0x2069u}) {
+    EXPECT_TRUE(ShownAsReplacement(codePoint)) << std::hex << codePoint;
+  }
+}
 
 }  // namespace

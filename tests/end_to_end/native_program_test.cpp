@@ -18,6 +18,7 @@
 #include "console_session.h"
 #include "native_program.h"
 #include "other_users.h"
+#include "platform/posix/terminal/key_decoder.h"
 #include "tests/support/case_name.h"
 #include "tests/support/copy_failure_text.h"
 #include "tests/support/files.h"
@@ -462,6 +463,93 @@ INSTANTIATE_TEST_SUITE_P(
                     KeysAfterEnterCase{"Arrow", "\x1b[A"},
                     KeysAfterEnterCase{"Paste", "\x1b[200~/home/u/a.dat \x1b[201~"}),
     CaseName());
+
+struct SplitKeyCase {
+  const char* name;
+  std::string begun;  // sent within the half second
+  std::string rest;   // sent after it, within the patience of what was begun
+};
+
+class NativeKeyFinishedAfterTheDroppedHalfSecond
+    : public testing::TestWithParam<Named<SplitKeyCase>> {};
+
+// A paste or a character begun 0.46 s after the outcome shows and finished
+// after the half second is dropped whole: its end is no key of its own. A
+// key at 0.8 s ends the wait.
+TEST_P(NativeKeyFinishedAfterTheDroppedHalfSecond, IsDroppedWholeAndALaterKeyEndsTheWait) {
+  ProgramRun program(NativeProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
+  const int sentAt = ProgramIsEmulated ? 300 : 460;
+  // Well within a character's patience, and past the half second.
+  const int restAfter = CharacterPatienceMilliseconds / 2;
+  ReadFor(run, sentAt);
+  Paste(run, GetParam().begun);
+  ReadFor(run, restAfter);
+  Paste(run, GetParam().rest);
+  ReadFor(run, 800 - sentAt - restAfter);
+  ASSERT_FALSE(HasExited(run)) << "the end of a key begun within the half second ended the final "
+                                  "wait, status "
+                               << run.exitStatus << ", signal " << run.endSignal;
+  TypeKeys(run, "x", 0);
+  ASSERT_TRUE(WaitForExit(run, 10000)) << "a key after the half second did not end the wait";
+  EXPECT_EQ(run.exitStatus, 1);
+  program.ExpectConsole(ConsoleText("stage1.dat", program.Saved("stage1")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NativeKeyFinishedAfterTheDroppedHalfSecond,
+    testing::Values(SplitKeyCase{"Paste", "\x1b[200~/x/", "y.dat \x1b[201~"},
+                    SplitKeyCase{"Character", "\xC3", "\xA9"},
+                    SplitKeyCase{"CharacterOfFourBytes", "\xF0\x9F", "\x8E\xAE"}),
+    CaseName());
+
+struct LoneByteCase {
+  const char* name;
+  std::string byte;
+};
+
+class NativeLoneByteAtTheFinalWait : public testing::TestWithParam<Named<LoneByteCase>> {};
+
+// On a terminal of a one-byte encoding a key sends one byte that in UTF-8
+// would begin a character: é in ISO-8859-1, a Cyrillic letter in KOI8-R.
+// Sent alone after the half second, it ends the wait once its patience is over.
+TEST_P(NativeLoneByteAtTheFinalWait, EndsTheWait) {
+  ProgramRun program(NativeProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
+  ReadFor(run, 800);
+  Paste(run, GetParam().byte);
+  ASSERT_TRUE(WaitForExit(run, 10000)) << "a lone byte did not end the wait";
+  EXPECT_EQ(run.exitStatus, 1);
+  program.ExpectConsole(ConsoleText("stage1.dat", program.Saved("stage1")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, NativeLoneByteAtTheFinalWait,
+                         testing::Values(LoneByteCase{"LatinSmallEWithAcute", "\xE9"},
+                                         LoneByteCase{"LeadOfTwo", "\xC3"},
+                                         LoneByteCase{"LeadOfFour", "\xF0"}),
+                         CaseName());
+
+// At the prompt too: a lone byte shows as its echo once its patience is
+// over, without waiting for the key after it.
+TEST(NativeTerminal, LoneByteAtThePromptIsEchoedOnceItsPatienceIsOver) {
+  ProgramRun program(NativeProgram());
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  TerminalRun& run = program.Terminal();
+  program.Type("stage1.dat");
+  Paste(run, "\xE9");
+  ASSERT_TRUE(ReadUntil(run, "stage1.dat\xEF\xBF\xBD", 10000))
+      << "no echo of the lone byte: " << testing::PrintToString(run.output);
+  program.Type(BackspaceKey + EnterKey);
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(ConsoleText("stage1.dat\xEF\xBF\xBD\b \b", program.Saved("stage1")));
+  program.ExpectConvertedFiles("stage1");
+}
 
 struct HeldLockCase {
   const char* name;

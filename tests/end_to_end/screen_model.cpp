@@ -50,10 +50,10 @@ void Blank(Cell& cell) { cell = Cell{}; }
 void Put(Grid& grid, const std::string& shown, uint32_t codePoint) {
   if (codePoint == StrayByte) return;
   const ClusterStep step = TakeClusterCharacter(grid.cluster, codePoint);
-  // tmux draws a skin tone in two cells of its own, after its emoji's, where
-  // most terminals, and the program's table, join it into the emoji's two.
+  // tmux draws a skin tone in two cells of its own, after its emoji's, and
+  // an emoji joined to another by a zero width joiner in none.
   const bool skinTone = codePoint >= 0x1F3FB && codePoint <= 0x1F3FF;
-  const int cells = skinTone ? 2 : EchoCells(codePoint, step.joinsPictograph);
+  const int cells = step.joinsPictograph && !skinTone ? 0 : EchoCells(codePoint);
   if (cells == 0) {
     if (grid.lastRow >= 0) grid.rows[grid.lastRow][grid.lastColumn].text += shown;
     return;

@@ -41,7 +41,7 @@ bool OneCellEachUnit(const std::string& text) {
   for (std::size_t at = 0; at < text.size();) {
     uint32_t codePoint = 0;
     at += NextPathCharacter(text.data() + at, text.size() - at, codePoint);
-    if (codePoint >= 0x10000 || EchoCells(codePoint, false) != 1) return false;
+    if (codePoint >= 0x10000 || EchoCells(codePoint) != 1) return false;
   }
   return true;
 }

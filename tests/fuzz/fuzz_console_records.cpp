@@ -1,9 +1,9 @@
 // Arbitrary console input records through their decoding into key events.
 // Whatever the records, the queue never overflows, a record that is no key
 // or a key's release (but Alt's that closes a number on the numpad) gives
-// none, and the characters that come out are exactly the UTF-16 units that
-// the records typed, in WTF-8, a surrogate pair whose halves came in two
-// records as one character.
+// none, and the characters' bytes that come out are exactly the UTF-16
+// units that the records typed, in WTF-8, a surrogate pair whose halves came
+// in two records as one character.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,15 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint16_t unit = TypedUnit(record);
     if (unit != 0) Units[unitCount++] = static_cast<wchar_t>(unit);
     TakeConsoleRecord(Keys, record);
-    Require(Keys.events.count <= KeyEventRingCapacity);
+    Require(Keys.events.count <= ConsoleRecordKeyCapacity);
     const bool goesDown = record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0;
     if (!goesDown && unit == 0) Require(Keys.events.count == 0);
     KeyEvent event{};
     while (TakeConsoleKeyEvent(Keys, event)) {
       Require(event.key != Key::StrayByte && event.key != Key::DroppedName);
-      if (event.character == 0) continue;
-      char bytes[LongestPathCharacter];
-      characters.append(bytes, EncodeCodePoint(event.character, bytes));
+      Require((event.character == 0) == (event.size == 0));
+      characters.append(event.bytes, event.size);
     }
   }
   // A lead surrogate still held waits for its trail: not typed yet.

@@ -2,9 +2,10 @@
 // in which terminals drop a file. A decoded path is never empty, never longer
 // than its text, and holds no control; a text in the shape of an unmarked
 // drop holds no control byte. Every name without a control comes back whole,
-// double quotes and spaces at its end included, from its single-quoted and
-// its backslash-escaped form, with or without the space a terminal adds,
-// and, when absolute, from its file:// URI.
+// double quotes and spaces at its end included, from its single-quoted, its
+// double-quoted and its backslash-escaped form, with or without the space a
+// terminal adds, and, when absolute, from its file:// and file://localhost
+// URIs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +66,17 @@ bool IsPlain(char c) {
          (c >= '0' && c <= '9') || std::strchr("/._-", c) != nullptr;
 }
 
+// As the shell reads a double-quoted word: a backslash before $ ` " and \
+// alone, and every other byte as it is.
+std::string DoubleQuoted(const std::string& name) {
+  std::string word = "\"";
+  for (const char c : name) {
+    if (std::strchr("$`\"\\", c) != nullptr) word += '\\';
+    word += c;
+  }
+  return word + "\"";
+}
+
 std::string Escaped(const std::string& name) {
   std::string word;
   for (const char c : name) {
@@ -74,8 +86,8 @@ std::string Escaped(const std::string& name) {
   return word;
 }
 
-std::string FileUri(const std::string& name) {
-  std::string uri = "file://";
+std::string FileUri(const std::string& name, const std::string& host) {
+  std::string uri = "file://" + host;
   for (const char c : name) {
     if (IsPlain(c) && static_cast<unsigned char>(c) < 0x80) {
       uri += c;
@@ -105,12 +117,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (controlByte) return 0;
   RequireDecodesTo(SingleQuoted(name), name, true);
   RequireDecodesTo(SingleQuoted(name) + " ", name, true);
+  // Only with paste markers: without them, it is a typist's quotes.
+  RequireDecodesTo(DoubleQuoted(name), name, false);
+  RequireDecodesTo(DoubleQuoted(name) + " ", name, false);
+  Require(!HasUnmarkedDropShape(DoubleQuoted(name).data(), DoubleQuoted(name).size()));
   bool escapes = false;
   for (const char c : name) escapes = escapes || !IsPlain(c);
   // Without an escape the word is bare, and only absolute ones with their
   // space are taken without markers.
   RequireDecodesTo(Escaped(name), name, escapes);
   RequireDecodesTo(Escaped(name) + " ", name, escapes || name[0] == '/');
-  if (name[0] == '/') RequireDecodesTo(FileUri(name), name, true);
+  if (name[0] == '/') {
+    RequireDecodesTo(FileUri(name, ""), name, true);
+    RequireDecodesTo(FileUri(name, "localhost"), name, true);
+  }
   return 0;
 }

@@ -12,10 +12,10 @@
 
 namespace {
 
-const KeyEvent Enter{Key::Enter, '\r'};
-const KeyEvent Sequence{Key::Other, 0};
-const KeyEvent Escape{Key::Escape, '\x1b'};
-const KeyEvent Erase{Key::Backspace, '\x7f'};
+const KeyEvent Enter = Pressed('\r', Key::Enter);
+const KeyEvent Sequence = Pressed(0);
+const KeyEvent Escape = Pressed('\x1b', Key::Escape);
+const KeyEvent Erase = Pressed('\x7f', Key::Backspace);
 
 std::vector<KeyEvent> Typed(const std::string& text) {
   return CharacterKeys(text);
@@ -27,7 +27,7 @@ std::vector<KeyEvent> Dropped(const std::string& name) {
 }
 
 KeyEvent Stray(unsigned char byte) {
-  return KeyEvent{Key::StrayByte, byte};
+  return CharacterKeyEvent(Key::StrayByte, byte);
 }
 
 std::vector<KeyEvent> Join(std::initializer_list<std::vector<KeyEvent>> parts) {
@@ -37,7 +37,7 @@ std::vector<KeyEvent> Join(std::initializer_list<std::vector<KeyEvent>> parts) {
 }
 
 // Feeds the bytes the way the input source does, taking every decoded event
-// before the next byte; optionally the input then pauses past its patience.
+// before the next byte; optionally the input then pauses past every patience.
 std::vector<KeyEvent> Decode(KeyDecoder& decoder, const std::string& bytes, bool pause) {
   std::vector<KeyEvent> keys;
   const auto drain = [&] {
@@ -50,7 +50,7 @@ std::vector<KeyEvent> Decode(KeyDecoder& decoder, const std::string& bytes, bool
     DecodeByte(decoder, static_cast<unsigned char>(c));
   }
   drain();
-  if (pause) {
+  while (pause && PendingInputPatience(decoder) >= 0) {
     FinishPendingInput(decoder);
     drain();
   }
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"CarriageReturn", "\r", false, {Enter}},
         DecoderCase{"LineFeed", "\n", false, {Enter}},
         DecoderCase{"Delete", "\x7f", false, {Erase}},
-        DecoderCase{"BackspaceByte", "\b", false, {KeyEvent{Key::Backspace, '\b'}}},
+        DecoderCase{"BackspaceByte", "\b", false, {Pressed('\b', Key::Backspace)}},
         DecoderCase{"Printable", "a ~", false, Typed("a ~")},
         DecoderCase{"OtherControls", std::string("\t\x01\x03\x00", 4), false,
                     Join({Typed("\t\x01\x03"), {Sequence}})},
@@ -157,6 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {Pressed('a'), Pressed('b'), Stray(0xC3), Erase}},
         DecoderCase{"CutByEscape", "\xC3\x1bx", false, {Stray(0xC3), Escape, Pressed('x')}},
         DecoderCase{"CutByAnEscapeAlone", "\xE2\x82\x1b", true, {Stray(0xE2), Stray(0x82), Escape}},
+        // A byte that begins a character in UTF-8, and is a letter of its own
+        // in a one-byte encoding, is a key once no byte follows it.
+        DecoderCase{"LeadAloneAfterPause", "a\xE9", true, {Pressed('a'), Stray(0xE9)}},
+        DecoderCase{"TwoBytesOfFourAfterPause", "\xF0\x9F", true, {Stray(0xF0), Stray(0x9F)}},
+        DecoderCase{"UnderWayAcrossAnUnfinishedSequence", "\xC3\x1b[1", true, {Sequence, Stray(0xC3)}},
         // A key without a character leaves one under way as it is.
         DecoderCase{"WholeAcrossAnArrow", "\xC3\x1b[D\xA9", false, {Sequence, Pressed(0xE9)}},
         DecoderCase{"CutByTheByteThatCutsASequence", "\xF0\x9F\x8E\x1b[\x01", false,
@@ -214,6 +219,22 @@ TEST_F(LongPaste, PatienceIsLongerInsideAPasteThanAfterAnEscape) {
   ResetKeyDecoder(*decoder);
   Decode(*decoder, "\x1b[200~abc", false);
   EXPECT_EQ(PendingInputPatience(*decoder), PastePatienceMilliseconds);
+}
+
+class Patience : public KeyDecoding {};
+
+// A sequence begun inside a character is ended first; the character then
+// waits with its own patience, which is longer.
+TEST_F(Patience, OfACharacterUnderWayOutlastsASequenceBegunInIt) {
+  static_assert(EscapePatienceMilliseconds < CharacterPatienceMilliseconds &&
+                    CharacterPatienceMilliseconds < PastePatienceMilliseconds,
+                "the patiences, shortest first");
+  Decode(*decoder, "\xE2\x82\x1b[", false);
+  EXPECT_EQ(PendingInputPatience(*decoder), EscapePatienceMilliseconds);
+  FinishPendingInput(*decoder);
+  EXPECT_EQ(PendingInputPatience(*decoder), CharacterPatienceMilliseconds);
+  EXPECT_EQ(Decode(*decoder, "\xAC", false), (std::vector<KeyEvent>{Sequence, Pressed(0x20AC)}));
+  EXPECT_EQ(PendingInputPatience(*decoder), -1);
 }
 
 // The bytes as they stand, one by one: what a typist's keys give.

@@ -49,13 +49,16 @@ class PipeFixture : public Base {
   }
 
   // Writes the bytes one at a time as a typist's keys come: each once the
-  // key before has come out, or its character is under way, and the source
-  // has looked and found nothing.
+  // key before has come out and the source has looked and found nothing,
+  // or, within a character, at once, as a wait would hold the character
+  // under way.
   std::string TypeOneByOne(const std::string& bytes) {
     std::string characters;
     std::string underWay;
     for (const char byte : bytes) {
-      EXPECT_FALSE(source.waitForEvent(source.context, 1));
+      if (underWay.empty()) {
+        EXPECT_FALSE(source.waitForEvent(source.context, 1));
+      }
       Write(std::string(1, byte));
       underWay += byte;
       uint32_t codePoint = 0;
@@ -137,18 +140,36 @@ TEST_F(KeyEventInputOverPipe, CharacterUnderWayAtEndOfInputIsAStrayByteThenEnter
                                          Pressed('\r', Key::Enter)}));
 }
 
-// A character's first bytes, written apart, wait for the rest without a limit.
+// A character's bytes, written apart within its patience, are one key.
 TEST_F(KeyEventInputOverPipe, CharacterWrittenInPiecesIsOneKey) {
   Write("\xF0\x9F");
-  EXPECT_FALSE(source.waitForEvent(source.context, 20)) << "half a character is no key yet";
-  Write("\x8E");
-  EXPECT_FALSE(source.waitForEvent(source.context, 20)) << "nor three quarters";
-  Write("\xAE");
+  std::thread rest([this] {
+    Pause(CharacterPatienceMilliseconds / 4);
+    Write("\x8E");
+    Pause(CharacterPatienceMilliseconds / 4);
+    Write("\xAE");
+  });
   KeyEvent event{};
   ASSERT_TRUE(source.waitForEvent(source.context, InfiniteWait));
   ASSERT_TRUE(source.readEvent(source.context, event));
+  rest.join();
   EXPECT_EQ(event, Pressed(0x1F3AE));
   ExpectNothingMore();
+}
+
+// A byte that begins a character in UTF-8 may be a letter of its own in the
+// terminal's encoding (ISO-8859-1, KOI8-R): once no byte follows it within
+// the patience, it is a key, a stray byte.
+TEST_F(KeyEventInputOverPipe, LeadByteAloneIsAKeyOnceItsPatienceIsOver) {
+  for (const unsigned char lead : {0xE9, 0xC3, 0xF0}) {
+    Write(std::string(1, static_cast<char>(lead)));
+    ASSERT_TRUE(source.waitForEvent(source.context, 10 * CharacterPatienceMilliseconds))
+        << "byte " << static_cast<int>(lead) << " is no key";
+    KeyEvent event{};
+    ASSERT_TRUE(source.readEvent(source.context, event));
+    EXPECT_EQ(event, Pressed(lead, Key::StrayByte));
+    ExpectNothingMore();
+  }
 }
 
 TEST_F(KeyEventInputOverPipe, EscapeAloneEndsAWaitWithoutLimit) {
@@ -194,11 +215,54 @@ INSTANTIATE_TEST_SUITE_P(
                     LateKeyCase{"Paste", "\x1b[200~/home/u/a.dat \x1b[201~", "/home/u/a.dat"}),
     [](const testing::TestParamInfo<LateKeyCase>& info) { return info.param.name; });
 
+struct SplitKeyCase {
+  const char* name;
+  std::string begun;     // there before the wait starts
+  std::string rest;      // written while it waits, after its limit
+  int restAfterMilliseconds;
+  std::string characters;  // of the keys they give
+};
+
+void PrintTo(const SplitKeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KeyFinishedAfterALimit : public PipeFixture<testing::TestWithParam<SplitKeyCase>> {};
+
+// A key begun within the limit is reported by that wait, however late its
+// last bytes come within the patience of those before: the final wait
+// swallows it whole.
+TEST_P(KeyFinishedAfterALimit, IsReportedByThatWaitWhole) {
+  const SplitKeyCase& c = GetParam();
+  Write(c.begun);
+  std::thread rest([this, &c] {
+    Pause(c.restAfterMilliseconds);
+    if (!c.rest.empty()) Write(c.rest);
+  });
+  EXPECT_TRUE(source.waitForEvent(source.context, 1));
+  rest.join();
+  EXPECT_EQ(NextCharacters(c.characters.size()), c.characters);
+  ExpectNothingMore();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyFinishedAfterALimit,
+    testing::Values(
+        SplitKeyCase{"Sequence", "\x1b[1;5", "C", EscapePatienceMilliseconds / 3, std::string(1, '\0')},
+        SplitKeyCase{"Character", "\xC3", "\xA9", CharacterPatienceMilliseconds / 3, "\xC3\xA9"},
+        SplitKeyCase{"Paste", "\x1b[200~/home/u/", "a.dat \x1b[201~", PastePatienceMilliseconds / 3,
+                     "/home/u/a.dat"},
+        SplitKeyCase{"UnendedPaste", "\x1b[200~ab", "", 0, "ab"}),
+    [](const testing::TestParamInfo<SplitKeyCase>& info) { return info.param.name; });
+
 TEST_F(KeyEventInputOverPipe, PasteSplitAcrossWritesIsOneDrop) {
   Write("\x1b[200~'/home/u/My ");
-  EXPECT_FALSE(source.waitForEvent(source.context, 20)) << "half a paste is no key yet";
-  Write("Maps/a.dat' \x1b[201~\r");
+  std::thread rest([this] {
+    Pause(5 * BurstGapMilliseconds);
+    Write("Maps/a.dat' \x1b[201~\r");
+  });
   EXPECT_EQ(NextCharacters(22), "/home/u/My Maps/a.dat\r");
+  rest.join();
 }
 
 TEST_F(KeyEventInputOverPipe, UnendedPasteAtEndOfInputIsTypedThenEnter) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@
 #include "platform/path_text.h"
 
 inline bool operator==(const KeyEvent& a, const KeyEvent& b) {
-  return a.key == b.key && a.character == b.character;
+  return a.key == b.key && a.character == b.character && a.size == b.size &&
+         std::memcmp(a.bytes, b.bytes, a.size) == 0;
 }
 
 inline bool operator!=(const KeyEvent& a, const KeyEvent& b) {
@@ -43,12 +45,15 @@ inline const char* KeyName(Key key) {
 }
 
 inline std::ostream& operator<<(std::ostream& out, const KeyEvent& event) {
-  return out << '{' << KeyName(event.key) << ", U+" << std::hex
-             << static_cast<uint32_t>(event.character) << std::dec << '}';
+  out << '{' << KeyName(event.key) << ", U+" << std::hex << static_cast<uint32_t>(event.character);
+  for (std::size_t i = 0; i < event.size; ++i) {
+    out << (i == 0 ? ", " : " ") << static_cast<unsigned>(static_cast<unsigned char>(event.bytes[i]));
+  }
+  return out << std::dec << '}';
 }
 
 inline KeyEvent Pressed(char32_t character, Key key = Key::Other) {
-  return KeyEvent{key, character};
+  return CharacterKeyEvent(key, character);
 }
 
 // Each character of text as one key, a byte that is part of no character
@@ -60,9 +65,11 @@ inline std::vector<KeyEvent> CharacterKeys(const std::string& text, Key key = Ke
     uint32_t codePoint = StrayByte;
     const std::size_t size = NextPathCharacter(text.data() + at, text.size() - at, codePoint);
     if (codePoint == StrayByte) {
-      keys.push_back(KeyEvent{Key::StrayByte, static_cast<unsigned char>(text[at])});
+      keys.push_back(CharacterKeyEvent(Key::StrayByte, static_cast<unsigned char>(text[at])));
     } else {
-      keys.push_back(KeyEvent{key, codePoint});
+      KeyEvent event{key, codePoint, {}, static_cast<unsigned char>(size)};
+      std::memcpy(event.bytes, text.data() + at, size);
+      keys.push_back(event);
     }
     at += size;
   }
@@ -72,7 +79,6 @@ inline std::vector<KeyEvent> CharacterKeys(const std::string& text, Key key = Ke
 // The key's character as the bytes of the path text: a stray byte as
 // itself, a key without a character as a NUL.
 inline std::string TextOf(const KeyEvent& event) {
-  if (event.key == Key::StrayByte) return std::string(1, static_cast<char>(event.character));
-  char bytes[LongestPathCharacter];
-  return std::string(bytes, EncodeCodePoint(event.character, bytes));
+  if (event.size == 0) return std::string(1, '\0');
+  return std::string(event.bytes, event.size);
 }

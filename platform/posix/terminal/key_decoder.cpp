@@ -4,13 +4,15 @@
 //   DEL (0x7F), BS (0x08)  Backspace: that byte as its character, Key::Backspace
 //   NUL (0x00)             a key without a character, Key::Other
 //   any other byte         the character of the path text (platform/path_text.h)
-//                          that it begins, Key::Other (controls too: the editor
-//                          drops them), once its bytes are all there. A byte
-//                          that is part of no character, or one of a character
-//                          that a byte which cannot follow cut short, is
-//                          Key::StrayByte with that byte's value. Keys without
-//                          a character leave a character under way as it is;
-//                          every other key cuts it short.
+//                          that it begins, with its bytes, Key::Other (controls
+//                          too: the editor drops them), once its bytes are all
+//                          there. A byte that is part of no character, or one
+//                          of a character that a byte which cannot follow cut
+//                          short or that no byte followed for
+//                          CharacterPatienceMilliseconds, is Key::StrayByte
+//                          with that byte's value. Keys without a character
+//                          leave a character under way as it is; every other
+//                          key cuts it short.
 //   ESC [ P... F           CSI: parameter bytes P in 0x20-0x3F (the first
 //                          SequenceParameterCapacity kept), final byte F in
 //                          0x40-0x7E; one key, no character, Key::Other
@@ -43,39 +45,75 @@ constexpr unsigned char LineFeed = 0x0A;
 constexpr unsigned char Delete = 0x7F;
 constexpr unsigned char Backspace = 0x08;
 constexpr char PasteEndMarker[] = "\x1b[201~";
-constexpr std::size_t PasteEndMarkerLength = sizeof PasteEndMarker - 1;
-
-// The key that one typed byte makes, its character still that byte.
-KeyEvent KeyForByte(unsigned char byte) {
-  if (byte == CarriageReturn || byte == LineFeed) return KeyEvent{Key::Enter, CarriageReturn};
-  if (byte == Delete || byte == Backspace) return KeyEvent{Key::Backspace, byte};
-  return KeyEvent{Key::Other, byte};
-}
+static_assert(sizeof PasteEndMarker - 1 == PasteEndMarkerLength, "the end marker's length");
 
 // A key without a character: a sequence's.
-constexpr KeyEvent NoCharacterKey{Key::Other, 0};
+constexpr KeyEvent NoCharacterKey{Key::Other, 0, {}, 0};
 
 void Push(KeyDecoder& decoder, const KeyEvent& event) {
-  PushKeyEvent(decoder.keyBytes, event);
+  PushKeyEvent(decoder.events, event);
 }
 
-void Deliver(KeyDecoder& decoder, const char* bytes, std::size_t length, bool isName) {
-  decoder.delivery = bytes;
-  decoder.deliveryLength = length;
-  decoder.deliveryNext = 0;
-  decoder.deliveryIsName = isName;
-}
-
-// A paste that is no path is typed, but only Enter typed outside a paste
-// ends the line: its line breaks, and its other controls, are dropped.
-void DeliverPasteAsText(KeyDecoder& decoder) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < decoder.pasteLength; ++i) {
-    if (!IsControlByte(static_cast<unsigned char>(decoder.paste[i]))) {
-      decoder.paste[kept++] = decoder.paste[i];
-    }
+// The bytes of the character under way were none: each is a stray byte.
+void CutCharacterShort(KeyDecoder& decoder) {
+  for (std::size_t i = 0; i < decoder.characterLength; ++i) {
+    Push(decoder, CharacterKeyEvent(Key::StrayByte, static_cast<unsigned char>(decoder.character[i])));
   }
-  Deliver(decoder, decoder.paste, kept, false);
+  decoder.characterLength = 0;
+}
+
+// One byte of a key that types it, typed or pasted: the character under way
+// takes it, or it begins one. A whole character is one key, with its bytes;
+// a byte that cannot follow those before leaves them stray and begins anew.
+void TypeByte(KeyDecoder& decoder, unsigned char byte, Key key) {
+  if (decoder.characterLength == 0) decoder.characterKey = key;
+  decoder.character[decoder.characterLength++] = static_cast<char>(byte);
+  uint32_t codePoint = 0;
+  std::size_t size = 0;
+  switch (ScanPathCharacter(decoder.character, decoder.characterLength, codePoint, size)) {
+    case CharacterScan::Incomplete:
+      return;
+    case CharacterScan::Complete: {
+      KeyEvent event{decoder.characterKey, codePoint, {}, static_cast<unsigned char>(size)};
+      std::memcpy(event.bytes, decoder.character, size);
+      Push(decoder, event);
+      decoder.characterLength = 0;
+      return;
+    }
+    case CharacterScan::Stray:
+      --decoder.characterLength;
+      if (decoder.characterLength == 0) {
+        Push(decoder, CharacterKeyEvent(Key::StrayByte, byte));
+        return;
+      }
+      CutCharacterShort(decoder);
+      TypeByte(decoder, byte, key);
+      return;
+  }
+}
+
+// The key that a byte typed outside a sequence makes; Enter types CR, from
+// either byte.
+void TypeKeyByte(KeyDecoder& decoder, unsigned char byte) {
+  if (byte == CarriageReturn || byte == LineFeed) {
+    TypeByte(decoder, CarriageReturn, Key::Enter);
+  } else if (byte == Delete || byte == Backspace) {
+    TypeByte(decoder, byte, Key::Backspace);
+  } else if (byte == 0) {
+    Push(decoder, NoCharacterKey);
+  } else {
+    TypeByte(decoder, byte, Key::Other);
+  }
+}
+
+// The keys of a run of text: a dropped file's name, whose bytes hold no
+// control, or a paste's text less its controls, so that only Enter typed
+// outside a paste ends the line.
+void TypeText(KeyDecoder& decoder, const char* bytes, std::size_t length, Key key) {
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (!IsControlByte(byte)) TypeByte(decoder, byte, key);
+  }
 }
 
 bool ParametersAre(const KeyDecoder& decoder, const char* text) {
@@ -87,7 +125,7 @@ void DecodeGround(KeyDecoder& decoder, unsigned char byte) {
   if (byte == Escape) {
     decoder.state = DecoderState::Escape;
   } else {
-    Push(decoder, KeyForByte(byte));
+    TypeKeyByte(decoder, byte);
   }
 }
 
@@ -108,13 +146,13 @@ void StartPaste(KeyDecoder& decoder) {
 // they come.
 void TakePasteByte(KeyDecoder& decoder, char byte) {
   if (decoder.state == DecoderState::Paste && decoder.pasteLength == PasteCapacity) {
-    DeliverPasteAsText(decoder);
+    TypeText(decoder, decoder.paste, decoder.pasteLength, Key::Other);
     decoder.state = DecoderState::PasteStreaming;
   }
   if (decoder.state == DecoderState::Paste) {
     decoder.paste[decoder.pasteLength++] = byte;
-  } else if (!IsControlByte(static_cast<unsigned char>(byte))) {
-    Push(decoder, KeyForByte(static_cast<unsigned char>(byte)));
+  } else {
+    TypeText(decoder, &byte, 1, Key::Other);
   }
 }
 
@@ -130,9 +168,9 @@ void EndPaste(KeyDecoder& decoder) {
     std::size_t pathLength = 0;
     if (DecodePastedPath(decoder.paste, decoder.pasteLength, decoder.path, PasteCapacity,
                          pathLength)) {
-      Deliver(decoder, decoder.path, pathLength, true);
+      TypeText(decoder, decoder.path, pathLength, Key::DroppedName);
     } else {
-      DeliverPasteAsText(decoder);
+      TypeText(decoder, decoder.paste, decoder.pasteLength, Key::Other);
     }
   }
   decoder.state = DecoderState::Ground;
@@ -182,65 +220,20 @@ void DecodeControlSequence(KeyDecoder& decoder, unsigned char byte) {
   }
 }
 
+// Not a sequence: the Escape key, then this byte as typed (Alt and a key).
+void EndEscape(KeyDecoder& decoder) {
+  TypeByte(decoder, Escape, Key::Escape);
+  decoder.state = DecoderState::Ground;
+}
+
 void DecodeEscaped(KeyDecoder& decoder, unsigned char byte) {
   if (byte == '[') {
     StartSequence(decoder, DecoderState::ControlSequence);
   } else if (byte == 'O') {
     StartSequence(decoder, DecoderState::SingleShift);
   } else {
-    // Not a sequence: the Escape key, then this byte as typed (Alt and a key).
-    Push(decoder, KeyEvent{Key::Escape, Escape});
-    decoder.state = DecoderState::Ground;
+    EndEscape(decoder);
     DecodeGround(decoder, byte);
-  }
-}
-
-// The next key whose character is still a byte: the delivery's first.
-bool TakeKeyByte(KeyDecoder& decoder, KeyEvent& event) {
-  if (decoder.deliveryNext < decoder.deliveryLength) {
-    const auto byte = static_cast<unsigned char>(decoder.delivery[decoder.deliveryNext++]);
-    // A name holds no control, so none of its bytes is Enter or Backspace.
-    event = decoder.deliveryIsName ? KeyEvent{Key::DroppedName, byte} : KeyForByte(byte);
-    return true;
-  }
-  return TakeKeyEvent(decoder.keyBytes, event);
-}
-
-// The bytes gathered so far as the characters they are whole, each with
-// the key of its first byte, or as stray bytes.
-void TakeWholeCharacters(KeyDecoder& decoder) {
-  while (decoder.characterLength > 0) {
-    uint32_t codePoint = 0;
-    std::size_t size = 0;
-    const CharacterScan scan =
-        ScanPathCharacter(decoder.character, decoder.characterLength, codePoint, size);
-    if (scan == CharacterScan::Incomplete) return;
-    if (scan == CharacterScan::Complete) {
-      PushKeyEvent(decoder.events, KeyEvent{decoder.characterKeys[0], codePoint});
-    } else {
-      PushKeyEvent(decoder.events,
-                   KeyEvent{Key::StrayByte, static_cast<unsigned char>(decoder.character[0])});
-    }
-    decoder.characterLength -= size;
-    std::memmove(decoder.character, decoder.character + size, decoder.characterLength);
-    std::memmove(decoder.characterKeys, decoder.characterKeys + size,
-                 decoder.characterLength * sizeof(Key));
-  }
-}
-
-// Keys with characters are made from their bytes until one is ready, so
-// that an event is waiting exactly when HasDecodedEvent says so.
-void Assemble(KeyDecoder& decoder) {
-  KeyEvent key{};
-  while (decoder.events.count == 0 && TakeKeyByte(decoder, key)) {
-    if (key.character == 0) {
-      PushKeyEvent(decoder.events, key);
-      continue;
-    }
-    decoder.character[decoder.characterLength] = static_cast<char>(key.character);
-    decoder.characterKeys[decoder.characterLength] = key.key;
-    ++decoder.characterLength;
-    TakeWholeCharacters(decoder);
   }
 }
 
@@ -252,9 +245,8 @@ void ResetKeyDecoder(KeyDecoder& decoder) {
   decoder.parametersOverflowed = false;
   decoder.pasteLength = 0;
   decoder.endMarkerMatched = 0;
-  Deliver(decoder, nullptr, 0, false);
-  ClearKeyEvents(decoder.keyBytes);
   decoder.characterLength = 0;
+  decoder.characterKey = Key::Other;
   ClearKeyEvents(decoder.events);
 }
 
@@ -282,7 +274,6 @@ void DecodeByte(KeyDecoder& decoder, unsigned char byte) {
       DecodePasted(decoder, byte);
       break;
   }
-  Assemble(decoder);
 }
 
 bool DecodeUnmarkedDrop(KeyDecoder& decoder, const char* bytes, std::size_t length) {
@@ -292,18 +283,18 @@ bool DecodeUnmarkedDrop(KeyDecoder& decoder, const char* bytes, std::size_t leng
       !DecodePastedPath(bytes, length, decoder.path, PasteCapacity, pathLength)) {
     return false;
   }
-  Deliver(decoder, decoder.path, pathLength, true);
-  Assemble(decoder);
+  TypeText(decoder, decoder.path, pathLength, Key::DroppedName);
   return true;
 }
 
 void FinishPendingInput(KeyDecoder& decoder) {
   switch (decoder.state) {
     case DecoderState::Ground:
+      CutCharacterShort(decoder);
       return;
     case DecoderState::Escape:
-      Push(decoder, KeyEvent{Key::Escape, Escape});
-      break;
+      EndEscape(decoder);
+      return;
     case DecoderState::ControlSequence:
     case DecoderState::SingleShift:
       Push(decoder, NoCharacterKey);
@@ -312,17 +303,18 @@ void FinishPendingInput(KeyDecoder& decoder) {
     case DecoderState::PasteStreaming:
       // A paste whose end never came is text, never a dropped path.
       TakeUnmatchedMarker(decoder);
-      if (decoder.state == DecoderState::Paste) DeliverPasteAsText(decoder);
+      if (decoder.state == DecoderState::Paste) {
+        TypeText(decoder, decoder.paste, decoder.pasteLength, Key::Other);
+      }
       break;
   }
   decoder.state = DecoderState::Ground;
-  Assemble(decoder);
 }
 
 int PendingInputPatience(const KeyDecoder& decoder) {
   switch (decoder.state) {
     case DecoderState::Ground:
-      return -1;
+      return decoder.characterLength > 0 ? CharacterPatienceMilliseconds : -1;
     case DecoderState::Escape:
     case DecoderState::ControlSequence:
     case DecoderState::SingleShift:
@@ -339,14 +331,10 @@ bool HasDecodedEvent(const KeyDecoder& decoder) {
 }
 
 bool TakeDecodedEvent(KeyDecoder& decoder, KeyEvent& event) {
-  const bool taken = TakeKeyEvent(decoder.events, event);
-  Assemble(decoder);
-  return taken;
+  return TakeKeyEvent(decoder.events, event);
 }
 
 void DropDecodedEvents(KeyDecoder& decoder) {
-  KeyEvent event{};
-  while (TakeDecodedEvent(decoder, event)) {
-  }
+  ClearKeyEvents(decoder.events);
   decoder.characterLength = 0;
 }

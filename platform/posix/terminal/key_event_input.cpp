@@ -100,11 +100,10 @@ int WaitLength(const KeyEventInput& input, long long deadline, long long now) {
   return static_cast<int>(wait);
 }
 
-// Held input that settles within a moment: a burst, a started escape
-// sequence. A paste under way may take far longer.
+// Held input: a burst, a started sequence, character or paste, each of
+// which ends within its gap or patience of its last byte.
 bool HoldsKeyUnderWay(const KeyEventInput& input) {
-  const int patience = PendingInputPatience(input.decoder);
-  return input.burstOpen || (patience >= 0 && patience <= EscapePatienceMilliseconds);
+  return input.burstOpen || PendingInputPatience(input.decoder) >= 0;
 }
 
 bool PatienceIsOver(const KeyEventInput& input, long long now) {
@@ -124,7 +123,7 @@ bool WaitForKeyEvent(void* context, int timeoutMilliseconds) {
       continue;
     }
     // A key that began to come before the deadline came within it, though
-    // its burst's gap or an Escape's patience ends only after it.
+    // its bytes, or its burst's gap or its patience, end only after it.
     if (deadline >= 0 && now >= deadline && !HoldsKeyUnderWay(input)) return false;
     pollfd ready{input.descriptor, POLLIN, 0};
     int result = poll(&ready, 1, 0);

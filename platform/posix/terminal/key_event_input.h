@@ -1,7 +1,8 @@
 // The console's queue of key events over an input descriptor: a terminal in
 // raw mode, a pipe or a file, read as they come and never waited on busily.
 // A wait with a time limit also reports a key that began to arrive within
-// the limit and is decoded only after it (an Escape alone, a burst).
+// the limit and is decoded only after it: an Escape alone, a sequence, a
+// character or a paste ended after it, a burst.
 // Bytes that arrive together, each within BurstGapMilliseconds of the one
 // before, are held until they stop and judged as one burst: a terminal writes
 // a dropped file in one, while typing comes a key at a time.
