@@ -473,18 +473,19 @@ struct SplitKeyCase {
 class NativeKeyFinishedAfterTheDroppedHalfSecond
     : public testing::TestWithParam<Named<SplitKeyCase>> {};
 
-// A paste or a character begun 0.46 s after the outcome shows and finished
-// after the half second is dropped whole: its end is no key of its own. A
-// key at 0.8 s ends the wait.
+// A paste or a character begun 0.45 s after the outcome shows and finished
+// 0.1 s later, after the half second, is dropped whole: its end is no key of
+// its own. A key at 0.8 s ends the wait.
 TEST_P(NativeKeyFinishedAfterTheDroppedHalfSecond, IsDroppedWholeAndALaterKeyEndsTheWait) {
   ProgramRun program(NativeProgram());
   ASSERT_NO_FATAL_FAILURE(program.Start());
   TerminalRun& run = program.Terminal();
   program.Type("stage1.dat" + EnterKey);
   ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
-  const int sentAt = ProgramIsEmulated ? 300 : 460;
-  // Well within a character's patience, and past the half second.
-  const int restAfter = CharacterPatienceMilliseconds / 2;
+  const int sentAt = ProgramIsEmulated ? 300 : 450;
+  // Within a character's patience, and past the half second.
+  const int restAfter = 100;
+  static_assert(restAfter < CharacterPatienceMilliseconds, "the rest comes within the patience");
   ReadFor(run, sentAt);
   Paste(run, GetParam().begun);
   ReadFor(run, restAfter);

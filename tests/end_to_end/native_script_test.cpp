@@ -63,10 +63,11 @@ const ListCase ListCases[] = {
      {"--check"},
      "stage1.dat" + ValidChecked + "maps dir/stage 2.dat" + ValidChecked + Summary2Of2, "", 0},
     // Empty lines are no files, a last line needs no end, and a mark
-    // anywhere but at the start is part of its line.
+    // anywhere but at the start is part of its line, shown as a character
+    // of no cells is.
     {"EmptyLinesAndNoLastEnd", "\n\r\nstage1.dat\n\n\r\n\xEF\xBB\xBFstage1.dat", {"--check"},
      "stage1.dat" + ValidChecked + CheckedSummary(1, 2),
-     FailedLine("\xEF\xBB\xBFstage1.dat", NoFileReason), 1},
+     FailedLine("\xEF\xBF\xBDstage1.dat", NoFileReason), 1},
     // The FILEs come first, then the list's lines.
     {"AfterTheFiles", "maps dir/stage 2.dat\n", {"--check", "broken.dat"},
      "maps dir/stage 2.dat" + ValidChecked + CheckedSummary(1, 2),

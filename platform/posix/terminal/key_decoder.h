@@ -23,7 +23,7 @@ constexpr std::size_t PasteEndMarkerLength = 6;
 // character in UTF-8 but is one on its own in the terminal's encoding (é in
 // ISO-8859-1, a Cyrillic letter in KOI8-R), a paste whose end never came.
 constexpr int EscapePatienceMilliseconds = 50;
-constexpr int CharacterPatienceMilliseconds = 100;
+constexpr int CharacterPatienceMilliseconds = 150;
 constexpr int PastePatienceMilliseconds = 1000;
 
 // The most keys that one byte makes ready: a paste's worth, one for each byte
