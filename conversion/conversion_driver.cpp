@@ -47,7 +47,7 @@ bool FormatPath(char (&path)[PathBufferSize], const char* directory, const char*
                 const char* extension) {
   const int length = std::snprintf(path, sizeof path, "%s%c%s%s", directory, PathSeparator, name,
                                    extension);
-  return length >= 0 && length < PathBufferSize && FitsAsPath(path);
+  return length >= 0 && static_cast<std::size_t>(length) < PathBufferSize && FitsAsPath(path);
 }
 
 // The file name after the last separator, without its last extension.

@@ -9,10 +9,6 @@
 #include "conversion/entity_translation.h"
 #include "platform/file_system.h"
 
-// A path is held in up to PathUnitCapacity of the system's units with its
-// terminator (PathLength: bytes on POSIX, UTF-16 units on Windows), in a
-// buffer with room for the UTF-8 that so many units can take.
-constexpr int PathBufferSize = static_cast<int>(PathUnitCapacity * PathBytesPerUnit);
 // 255 bytes and the terminator; a text cut to fit is cut between characters.
 constexpr int ConversionErrorSize = 256;
 
@@ -48,7 +44,7 @@ constexpr char NotCopiedReason[] = "The file could not be copied.";
 constexpr char SameNameFormat[] = "Another file of this run, %s, is saved as %s.tgr and %s.enl.";
 // Room for the longest: the same name's, with a path given and two base
 // names as long as a path can be.
-constexpr int FailureReasonSize = sizeof SameNameFormat + 3 * PathBufferSize;
+constexpr std::size_t FailureReasonSize = sizeof SameNameFormat + 3 * PathBufferSize;
 
 // The name of the working copy in the output folder.
 constexpr char TemporaryCopyName[] = "temp.bin";

@@ -21,8 +21,9 @@ std::size_t NameHash(const char* name);
 // The longest path the system takes, in those units with the terminator:
 // PATH_MAX, 4096 bytes on Linux, and MAX_PATH's 260 on Windows. Every path
 // the program holds (typed or given, made full, its own folder, a path it
-// builds) fits in it or is refused whole. And the most bytes of UTF-8 that
-// one unit can take: three for a UTF-16 unit (a pair of them takes four).
+// builds, its UTF-16 form) fits in it or is refused whole. And the most
+// bytes of UTF-8 that one unit can take: three for a UTF-16 unit (a pair of
+// them takes four).
 #ifdef _WIN32
 constexpr std::size_t PathUnitCapacity = 260;
 constexpr std::size_t PathBytesPerUnit = 3;
@@ -30,6 +31,8 @@ constexpr std::size_t PathBytesPerUnit = 3;
 constexpr std::size_t PathUnitCapacity = PATH_MAX;
 constexpr std::size_t PathBytesPerUnit = 1;
 #endif
+// The buffer that holds any such path as UTF-8, its terminator included.
+constexpr std::size_t PathBufferSize = PathUnitCapacity * PathBytesPerUnit;
 
 // What every name of one file shares, however it is spelled or linked: its
 // volume (device) and its number there.

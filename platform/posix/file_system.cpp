@@ -16,6 +16,7 @@
 #include "platform/posix/fatal_signals.h"
 #include "platform/posix/held_signals.h"
 #include "platform/posix/linux_calls.h"
+#include "platform/posix/system_calls.h"
 
 const char PathSeparator = '/';
 // A name is bytes: those of no UTF-8 character are characters of their own.
@@ -55,34 +56,17 @@ bool AppendElements(char* path, std::size_t& length, const char* elements, std::
   return true;
 }
 
-// At offset, leaving the descriptor's own offset where it was.
-bool WriteAllAt(int file, const uint8_t* bytes, std::size_t count, off_t offset) {
-  while (count > 0) {
-    const ssize_t written = pwrite(file, bytes, count, offset);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    offset += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 // Within the kernel, page cache to page cache, where Linux and the file
 // system can: no pass through a buffer of ours. The count copied; 0 also
 // where it cannot (a file of /proc, another file system, another system),
 // and the plain copy then does it all.
 #if TREVOK_LINUX_CALLS
 std::size_t CopyInKernel(int source, int destination, std::size_t maxBytes) {
-  std::size_t copied = 0;
-  while (copied < maxBytes) {
-    loff_t at = static_cast<loff_t>(copied);
-    const ssize_t got = copy_file_range(source, nullptr, destination, &at, maxBytes - copied, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    copied += static_cast<std::size_t>(got);
+  off_t at = 0;
+  while (static_cast<std::size_t>(at) < maxBytes &&
+         CopySomeInKernel(source, destination, maxBytes - static_cast<std::size_t>(at), at) > 0) {
   }
-  return copied;
+  return static_cast<std::size_t>(at);
 }
 #else
 std::size_t CopyInKernel(int, int, std::size_t) {
@@ -96,8 +80,7 @@ std::size_t CopyInKernel(int, int, std::size_t) {
 bool CopyContent(int source, int destination, std::size_t maxBytes) {
   std::size_t copied = CopyInKernel(source, destination, maxBytes);
   while (copied < maxBytes) {
-    const ssize_t got = read(source, CopyBuffer, CopyBufferSize);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = ReadSome(source, CopyBuffer, CopyBufferSize);
     if (got < 0) return false;
     if (got == 0) return true;
     const std::size_t kept = std::min(static_cast<std::size_t>(got), maxBytes - copied);
@@ -184,15 +167,6 @@ void RemoveMadeFiles() {
   if (output != nullptr) unlink(output);
 }
 
-// The file's own lock, waited for; false when the system has none for it.
-bool LockFile(int file, int how) {
-  int locked;
-  do {
-    locked = flock(file, how);
-  } while (locked != 0 && errno == EINTR);
-  return locked == 0;
-}
-
 bool StillNamed(int file, const char* path) {
   struct stat made;
   struct stat standing;
@@ -262,7 +236,7 @@ int MakeLockedCopy(const char* path, const FileIdentity& source, bool folderLock
     const int openError = errno;
     struct stat status;
     const bool regular = standing >= 0 && fstat(standing, &status) == 0 && S_ISREG(status.st_mode);
-    const bool free = regular && flock(standing, LOCK_EX | LOCK_NB) == 0;
+    const bool free = regular && LockFile(standing, LOCK_EX | LOCK_NB);
     if (regular && !free && errno == EWOULDBLOCK) {
       if (!noticed && notice != nullptr) notice();
       noticed = true;
@@ -296,14 +270,10 @@ void RemoveMadeFile(const char* path, const char* volatile& made) {
 int LockDirectory(const char* directory, WaitNotice notice, bool& noticed) {
   const int lock = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (lock < 0) return -1;
-  if (flock(lock, LOCK_EX | LOCK_NB) == 0) return lock;
+  if (LockFile(lock, LOCK_EX | LOCK_NB)) return lock;
   noticed = errno == EWOULDBLOCK;
   if (noticed && notice != nullptr) notice();
-  int locked;
-  do {
-    locked = flock(lock, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
+  if (!LockFile(lock, LOCK_EX)) {
     close(lock);
     return -1;
   }
@@ -314,17 +284,6 @@ int LockDirectory(const char* directory, WaitNotice notice, bool& noticed) {
 void UnlockDirectory(WorkingCopy& copy) {
   if (copy.lock >= 0) close(static_cast<int>(copy.lock));
   copy.lock = -1;
-}
-
-bool WriteAll(int file, const uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = write(file, bytes, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 // What stands at path may be replaced: it is not the source, by its own
@@ -380,7 +339,7 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t, std::size_t capa
   fullPath[1] = '\0';
   std::size_t length = 1;
   if (path[0] != '/') {
-    char workingDirectory[PathUnitCapacity];
+    char workingDirectory[PathBufferSize];
     if (getcwd(workingDirectory, sizeof workingDirectory) == nullptr) {
       // A working folder that has been removed leaves a relative path nothing to name.
       if (errno == ENOENT) why = CopyFailure::NoFile;
@@ -435,8 +394,7 @@ std::size_t ReadWorkingCopy(const WorkingCopy& copy, uint8_t* bytes, std::size_t
   const int file = static_cast<int>(copy.handle);
   std::size_t read = 0;
   while (read < capacity) {
-    const ssize_t got = pread(file, bytes + read, capacity - read, static_cast<off_t>(read));
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = ReadSomeAt(file, bytes + read, capacity - read, static_cast<off_t>(read));
     if (got <= 0) break;
     read += static_cast<std::size_t>(got);
   }
@@ -453,8 +411,7 @@ bool ReadSourceFile(const char* path, uint8_t* bytes, std::size_t capacity, std:
   if (file < 0) return false;
   bool read = true;
   while (size < capacity) {
-    const ssize_t got = ::read(file, CopyBuffer, CopyBufferSize);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = ReadSome(file, CopyBuffer, CopyBufferSize);
     if (got <= 0) {
       read = got == 0;
       break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/windows/console_keys.h"
+#include "platform/windows/system_calls.h"
 #include "platform/windows/wide_text.h"
 
 namespace {
@@ -186,12 +187,7 @@ void CloseConsole(bool closeOutput) {
 void WriteConsoleText(const char* text, std::size_t length) {
   if (Output == nullptr || Output == INVALID_HANDLE_VALUE || length == 0) return;
   if (!IsConsoleHandle(Output)) {
-    DWORD written = 0;
-    while (length > 0 && WriteFile(Output, text, static_cast<DWORD>(length), &written, nullptr) &&
-           written > 0) {
-      text += written;
-      length -= written;
-    }
+    WriteAll(Output, text, length);
     return;
   }
   std::vector<wchar_t> wide;
@@ -218,16 +214,7 @@ bool IsFileOrPipe(HANDLE handle) {
 }
 
 bool WriteWhole(HANDLE handle, const char* text) {
-  std::size_t length = std::strlen(text);
-  while (length > 0) {
-    DWORD written = 0;
-    if (!WriteFile(handle, text, static_cast<DWORD>(length), &written, nullptr) || written == 0) {
-      return false;
-    }
-    text += written;
-    length -= written;
-  }
-  return true;
+  return WriteAll(handle, text, std::strlen(text));
 }
 
 }  // namespace

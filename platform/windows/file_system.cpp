@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/windows/system_calls.h"
 #include "platform/windows/wide_text.h"
 
 const char PathSeparator = '\\';
@@ -18,10 +19,6 @@ namespace {
 
 // How long a conversion waits between two tries at a working copy in use.
 constexpr DWORD RetryMilliseconds = 100;
-
-// The UTF-16 forms of the paths that one call takes; everything runs on one thread.
-WidePath FirstPath;
-WidePath SecondPath;
 
 // FileIdInfo where the file system gives it; the older, shorter number where
 // it does not (FAT).
@@ -155,29 +152,6 @@ HANDLE OpenWorkingCopy(const wchar_t* path, WaitNotice notice, CopyFailure& fail
   }
 }
 
-bool ReadAll(HANDLE file, uint8_t* bytes, std::size_t capacity, std::size_t& read) {
-  read = 0;
-  while (read < capacity) {
-    DWORD got = 0;
-    if (!ReadFile(file, bytes + read, static_cast<DWORD>(capacity - read), &got, nullptr)) {
-      return false;
-    }
-    if (got == 0) break;
-    read += got;
-  }
-  return true;
-}
-
-bool WriteAll(HANDLE file, const uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    DWORD put = 0;
-    if (!WriteFile(file, bytes, static_cast<DWORD>(size), &put, nullptr) || put == 0) return false;
-    bytes += put;
-    size -= put;
-  }
-  return true;
-}
-
 bool CopyContent(HANDLE source, HANDLE destination, std::size_t maxBytes) {
   std::size_t copied = 0;
   while (copied < maxBytes) {
@@ -219,26 +193,25 @@ std::size_t PathLength(const char* path) {
   for (std::size_t at = 0; at < bytes;) {
     uint32_t codePoint = 0;
     at += NextPathCharacter(path + at, bytes - at, codePoint);
-    // A code point past the first plane is a pair of units.
-    length += codePoint != StrayByte && codePoint >= 0x10000 ? 2 : 1;
+    length += WideUnitsOf(codePoint);
   }
   return length;
 }
 
 bool IsSameName(const char* one, const char* other) {
-  return WidenPath(one, FirstPath) && WidenPath(other, SecondPath) &&
-         CompareStringOrdinal(FirstPath.text, -1, SecondPath.text, -1, TRUE) == CSTR_EQUAL;
+  return WidenPath(one, FirstWidePath) && WidenPath(other, SecondWidePath) &&
+         CompareStringOrdinal(FirstWidePath.text, -1, SecondWidePath.text, -1, TRUE) == CSTR_EQUAL;
 }
 
 // FNV-1a over the UTF-16 units in upper case, as an ordinal comparison that
 // ignores case sees them.
 std::size_t NameHash(const char* name) {
   uint64_t hash = 0xCBF29CE484222325u;
-  if (!WidenPath(name, FirstPath)) return 0;
-  const DWORD length = static_cast<DWORD>(wcslen(FirstPath.text));
-  CharUpperBuffW(FirstPath.text, length);
+  if (!WidenPath(name, FirstWidePath)) return 0;
+  const DWORD length = static_cast<DWORD>(wcslen(FirstWidePath.text));
+  CharUpperBuffW(FirstWidePath.text, length);
   for (DWORD at = 0; at < length; ++at) {
-    hash = (hash ^ static_cast<uint16_t>(FirstPath.text[at])) * 0x100000001B3u;
+    hash = (hash ^ static_cast<uint16_t>(FirstWidePath.text[at])) * 0x100000001B3u;
   }
   return static_cast<std::size_t>(hash);
 }
@@ -248,20 +221,21 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t size, std::size_t
   CopyFailure ignored;
   CopyFailure& why = failure != nullptr ? *failure : ignored;
   why = CopyFailure::PathTooLong;
-  if (!WidenPath(path, FirstPath)) return false;
+  if (!WidenPath(path, FirstWidePath)) return false;
   wchar_t* filePart = nullptr;
-  const DWORD length =
-      GetFullPathNameW(FirstPath.text, static_cast<DWORD>(capacity), SecondPath.text, &filePart);
+  if (capacity > PathUnitCapacity) capacity = PathUnitCapacity;
+  const DWORD length = GetFullPathNameW(FirstWidePath.text, static_cast<DWORD>(capacity),
+                                        SecondWidePath.text, &filePart);
   // A length of capacity or more is the room it would need; 0 is a name it
   // cannot make full (Wine's answer to a path of spaces), which names nothing.
   if (length == 0) why = CopyFailure::NoFile;
-  return length > 0 && length < capacity && NarrowText(SecondPath.text, length, fullPath, size);
+  return length > 0 && length < capacity && NarrowText(SecondWidePath.text, length, fullPath, size);
 }
 
 bool MakeWorkingCopy(const char* from, const char*, const char* to, std::size_t maxBytes,
                      WaitNotice notice, WorkingCopy& copy) {
-  WidePath& sourcePath = FirstPath;
-  WidePath& copyPath = SecondPath;
+  WidePath& sourcePath = FirstWidePath;
+  WidePath& copyPath = SecondWidePath;
   copy.failure = CopyFailure::PathTooLong;
   if (!WidenPath(from, sourcePath) || !WidenPath(to, copyPath)) return false;
   const HANDLE source = OpenSource(sourcePath.text, copy.failure);
@@ -296,8 +270,8 @@ bool ReadSourceFile(const char* path, uint8_t* bytes, std::size_t capacity, std:
                     CopyFailure& failure) {
   size = 0;
   failure = CopyFailure::PathTooLong;
-  if (!WidenPath(path, FirstPath)) return false;
-  const HANDLE file = OpenSource(FirstPath.text, failure);
+  if (!WidenPath(path, FirstWidePath)) return false;
+  const HANDLE file = OpenSource(FirstWidePath.text, failure);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool read = ReadAll(file, bytes, capacity, size);
   CloseHandle(file);
@@ -373,8 +347,8 @@ bool RenameOver(HANDLE file, const WidePath& path) {
 // MOVEFILE_WRITE_THROUGH does for a move by path.
 bool SaveOutput(const WorkingCopy& copy, char* newPath, const char* path, const uint8_t* bytes,
                 std::size_t size) {
-  WidePath& newWide = FirstPath;
-  WidePath& wide = SecondPath;
+  WidePath& newWide = FirstWidePath;
+  WidePath& wide = SecondWidePath;
   if (!WidenPath(path, wide)) return false;
   const HANDLE file = CreateNewOutput(newPath, newWide);
   if (file == INVALID_HANDLE_VALUE) return false;
