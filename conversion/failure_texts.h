@@ -38,6 +38,23 @@ constexpr char ProgramFolderNotWritableFormat[] =
 constexpr char NameTakenFormat[] = "Another entry named %s is in the way in %s.";
 constexpr char NotLockedFormat[] = "The folder cannot be locked: %s";
 constexpr char NotCopiedReason[] = "The file could not be copied.";
+// Why a save failed, said on a line after its text: the disk's fault as the
+// system gave it, with the system's number where no other line says it;
+// or the program's own refusal of what stands at the output's name, which
+// fills the first %s: the source itself, or a file that its user may not
+// write. A folder there, or on POSIX another user's entry in a sticky
+// folder, is in the way (NameTakenFormat, the output's name and its folder),
+// and an output's path that would not fit is too long (PathTooLongReason).
+// A working copy that cannot be written whole, the disk being full, over
+// its quota or in error, says so with the same line.
+constexpr char DiskFullReason[] = "The disk is full.";
+constexpr char QuotaUsedUpReason[] = "The disk quota is used up.";
+constexpr char ReadOnlyDiskReason[] = "The disk is read-only.";
+constexpr char DiskErrorReason[] = "The disk reported an error.";
+constexpr char SystemRefusedFormat[] = "The system refused the save (error %d).";
+constexpr char OutputIsSourceFormat[] = "%s is the source itself, which is never written.";
+constexpr char OutputNotWritableFormat[] =
+    "%s cannot be written (permission denied), so it stays as it was.";
 // Why a file was refused before anything was copied, with the TGR save's
 // text: an earlier file of the run, as given, saved outputs of its base
 // name; the base name of those outputs fills the second and third %s.
@@ -63,6 +80,10 @@ void SayCopyFailure(const char* sourcePath, CopyFailure failure, ReasonFolder fo
                     char (&text)[ConversionErrorSize], char (&reason)[FailureReasonSize]);
 // The line of a file refused for an earlier file's outputs of its base name.
 void SaySameName(const char* earlierPath, const char* savedName, char (&reason)[FailureReasonSize]);
+// Why a save of the output named outputName in folder failed, or the flush
+// of that folder (whose failure names no output).
+void SaySaveFailure(SaveFailure failure, const char* outputName, const char* folder,
+                    char (&reason)[FailureReasonSize]);
 // The reader's record of why it failed, said as the line; map and units as
 // far as it filled them.
 void SayReadFault(const SourceReader& reader, const SourceMap& map, const UnitList& units,

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/posix/fatal_signals.h"
 #include "platform/posix/held_signals.h"
@@ -21,6 +22,8 @@
 const char PathSeparator = '/';
 // A name is bytes: those of no UTF-8 character are characters of their own.
 const bool NamesHoldLoneSurrogates = false;
+// An entry is reached by its own name alone; other names are other entries.
+const bool FilesHaveShortNames = false;
 
 namespace {
 
@@ -76,15 +79,19 @@ std::size_t CopyInKernel(int, int, std::size_t) {
 
 // Reads ask for the whole buffer whatever is left to keep: some files
 // (/proc/self/pagemap) refuse reads of other sizes. The copy is written at
-// explicit offsets, so that its descriptor still stands at its start.
-bool CopyContent(int source, int destination, std::size_t maxBytes) {
+// explicit offsets, so that its descriptor still stands at its start. A
+// write that fails says why in written.
+bool CopyContent(int source, int destination, std::size_t maxBytes, SaveFault& written) {
   std::size_t copied = CopyInKernel(source, destination, maxBytes);
   while (copied < maxBytes) {
     const ssize_t got = ReadSome(source, CopyBuffer, CopyBufferSize);
     if (got < 0) return false;
     if (got == 0) return true;
     const std::size_t kept = std::min(static_cast<std::size_t>(got), maxBytes - copied);
-    if (!WriteAllAt(destination, CopyBuffer, kept, static_cast<off_t>(copied))) return false;
+    if (!WriteAllAt(destination, CopyBuffer, kept, static_cast<off_t>(copied))) {
+      written = SaveFaultOf(errno);
+      return false;
+    }
     copied += kept;
   }
   return true;
@@ -142,11 +149,6 @@ FileIdentity IdentityOf(const struct stat& status) {
   return identity;
 }
 
-bool IsSameFile(const FileIdentity& one, const FileIdentity& other) {
-  return one.volume == other.volume &&
-         std::memcmp(one.number, other.number, sizeof one.number) == 0;
-}
-
 // What stands at path, a link followed (follow) or not, is the file of identity.
 bool NamesFile(const char* path, const FileIdentity& identity, bool follow) {
   struct stat status;
@@ -181,25 +183,18 @@ enum class CopyLock {
   Required,  // the copy's own lock is the only one
 };
 
-// A new file at path, noted in made. Whatever stands there (a link, a FIFO,
-// someone else's file) is removed first when removeStanding, so nothing
-// planted there is ever written; but not the source itself, which must
-// survive: a link to it is only a name. A working copy is locked (lock) as
-// it is made, before any signal can come: the lock of a copy that another
-// run found unlocked and removed in the moment between is no lock, and the
-// file then fails with EAGAIN; one that cannot be locked where it must be
-// fails with ENOLCK.
-int CreateFreshFile(const char* path, int access, mode_t mode, const FileIdentity& source,
-                    const char* volatile& made, bool removeStanding = true,
+// A new file at path, noted in made; where anything stands there (a link,
+// a FIFO, someone else's file) it fails with EEXIST and leaves it be, so
+// nothing planted there is ever written or removed. A working copy is
+// locked (lock) as it is made, before any signal can come: the lock of a
+// copy that another run found unlocked and removed in the moment between is
+// no lock, and the file then fails with EAGAIN; one that cannot be locked
+// where it must be fails with ENOLCK.
+int CreateFreshFile(const char* path, int access, mode_t mode, const char* volatile& made,
                     CopyLock lock = CopyLock::None) {
   SetFatalSignalDuty(RemoveMadeFilesDuty, RemoveMadeFiles);
   const sigset_t before = HoldEverySignal();
-  const int flags = access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int file = open(path, flags, mode);
-  if (file < 0 && errno == EEXIST && removeStanding && !NamesFile(path, source, false) &&
-      (unlink(path) == 0 || errno == ENOENT)) {
-    file = open(path, flags, mode);
-  }
+  int file = open(path, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (file >= 0 && lock != CopyLock::None) {
     const bool locked = LockFile(file, LOCK_EX);
     const bool named = StillNamed(file, path);
@@ -226,11 +221,11 @@ int MakeLockedCopy(const char* path, const FileIdentity& source, bool folderLock
                    WaitNotice notice, bool& noticed, CopyFailure& failure) {
   const CopyLock lock = folderLocked ? CopyLock::IfItCan : CopyLock::Required;
   for (;;) {
-    const int file = CreateFreshFile(path, O_RDWR, S_IRUSR | S_IWUSR, source, MadeWorkingCopy,
-                                     false, lock);
+    const int file = CreateFreshFile(path, O_RDWR, S_IRUSR | S_IWUSR, MadeWorkingCopy, lock);
     if (file >= 0) return file;
     if (errno == EAGAIN) continue;
-    failure = errno == ENOLCK ? CopyFailure::NotLocked : CopyFailure::CopyNotMade;
+    failure = errno == ENOLCK ? CopyFailure::NotLocked
+                              : DiskCopyFailure(SaveFaultOf(errno), CopyFailure::CopyNotMade);
     if (errno != EEXIST || NamesFile(path, source, false)) return -1;
     const int standing = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const int openError = errno;
@@ -259,10 +254,14 @@ int MakeLockedCopy(const char* path, const FileIdentity& source, bool folderLock
   }
 }
 
-// Removes a file noted in made, and its note.
+// Removes a file noted in made, and its note, with every signal held off:
+// a fatal signal between the two would remove by path whatever another had
+// made there since.
 void RemoveMadeFile(const char* path, const char* volatile& made) {
+  const sigset_t before = HoldEverySignal();
   unlink(path);
   made = nullptr;
+  ReleaseSignals(before);
 }
 
 // Waits for the directory's lock, saying so once when it is not free at
@@ -286,16 +285,47 @@ void UnlockDirectory(WorkingCopy& copy) {
   copy.lock = -1;
 }
 
-// What stands at path may be replaced: it is not the source, by its own
-// name or through a link there, and it is not a regular file that its user
-// may not write, which keeps its place as it did when outputs were truncated
-// in place. A link, FIFO or device is only an entry to replace.
-bool MayReplace(const char* path, const FileIdentity& source) {
+// Why what stands at path may not be replaced, or None: it is the source,
+// by its own name or through a link there; it is a folder; or it is a
+// regular file that its user may not write, which keeps its place as it did
+// when outputs were truncated in place. A link, FIFO or device is only an
+// entry to replace.
+SaveFault ReplaceRefusal(const char* path, const FileIdentity& source) {
   struct stat standing;
-  if (lstat(path, &standing) != 0) return true;
-  if (S_ISLNK(standing.st_mode)) return !NamesFile(path, source, true);
-  return !IsSameFile(IdentityOf(standing), source) &&
-         (!S_ISREG(standing.st_mode) || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0);
+  if (lstat(path, &standing) != 0) return SaveFault::None;
+  if (S_ISLNK(standing.st_mode)) {
+    return NamesFile(path, source, true) ? SaveFault::OutputIsSource : SaveFault::None;
+  }
+  if (IsSameFile(IdentityOf(standing), source)) return SaveFault::OutputIsSource;
+  if (S_ISDIR(standing.st_mode)) return SaveFault::EntryInTheWay;
+  if (S_ISREG(standing.st_mode) && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) {
+    return SaveFault::OutputNotWritable;
+  }
+  return SaveFault::None;
+}
+
+// The folder that holds path, where another user's entry may be renamed
+// over only by its owner or the folder's (the sticky bit).
+bool InStickyFolder(const char* path) {
+  char folder[PathBufferSize];
+  const char* separator = std::strrchr(path, '/');
+  const std::size_t length = separator == nullptr ? 0 : static_cast<std::size_t>(separator - path);
+  if (length >= sizeof folder) return false;
+  std::memcpy(folder, path, length);
+  folder[length] = '\0';
+  struct stat status;
+  return stat(length == 0 ? (separator == nullptr ? "." : "/") : folder, &status) == 0 &&
+         (status.st_mode & S_ISVTX) != 0;
+}
+
+// Why a rename over path failed: a co-user's entry in a sticky folder is
+// in the way, as the program would say of one it refused itself; any other
+// error is the system's.
+SaveFailure RenameFailure(const char* path, int error) {
+  if ((error == EPERM || error == EACCES) && InStickyFolder(path)) {
+    return SaveFailure{SaveFault::EntryInTheWay, 0};
+  }
+  return SystemFailure(error);
 }
 
 // Why a working copy could not be made at to: an entry there that this run
@@ -364,18 +394,20 @@ bool MakeWorkingCopy(const char* from, const char* directory, const char* to,
   CopyFailure refused = CopyFailure::CopyNotMade;
   const int destination =
       MakeLockedCopy(to, copy.source, copy.lock >= 0, notice, noticed, refused);
-  const bool copied = destination >= 0 && CopyContent(source, destination, maxBytes);
+  SaveFault written = SaveFault::None;
+  const bool copied = destination >= 0 && CopyContent(source, destination, maxBytes, written);
   close(source);
   if (!copied) {
     // The source at the copy's own name is no fault of the directory. A
-    // folder refused for want of its lock says so; otherwise what stands at
-    // the copy's name tells an entry in the way from a folder not written.
+    // folder refused for want of its lock or of room says so; otherwise what
+    // stands at the copy's name tells an entry in the way from a folder not
+    // written.
     if (destination < 0 && NamesFile(to, copy.source, false)) {
       refused = CopyFailure::Other;
     } else if (destination < 0 && refused == CopyFailure::CopyNotMade) {
       refused = RefusalOf(directory, to);
     }
-    copy.failure = WorkingCopyFailure(destination >= 0, refused);
+    copy.failure = WorkingCopyFailure(destination >= 0, refused, written);
     // A partial copy is no copy.
     if (destination >= 0) {
       close(destination);
@@ -434,48 +466,121 @@ void RemoveWorkingCopy(WorkingCopy& copy, const char* path) {
   UnlockDirectory(copy);
 }
 
+// Drawn once from the clock and where the stack lies, then mixed with the
+// process number, so that a forked process draws names of its own.
 void NameNewOutput(char (&name)[NewOutputNameSize], unsigned attempt) {
-  std::snprintf(name, sizeof name, "%08x",
-                static_cast<unsigned>(getpid()) + attempt * NewOutputNameStep);
+  static uint64_t drawn = 0;
+  if (drawn == 0) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const uint64_t stack = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(&now));
+    const uint64_t nanoseconds =
+        static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+    drawn = (nanoseconds ^ (stack << 20)) | 1;
+  }
+  NameNewOutputFrom(drawn, static_cast<uint64_t>(getpid()), attempt, name);
 }
+
+namespace {
+
+// The new file of an output, made under newPath or, where an entry holds
+// that name, the next attempt's name written over its end; -1, with errno
+// set, when none can be made.
+int CreateNewOutput(char* newPath) {
+  const std::size_t nameAt = std::strlen(newPath) - (NewOutputNameSize - 1);
+  for (unsigned attempt = 0; attempt < NewOutputNameAttempts; ++attempt) {
+    if (attempt > 0) {
+      char name[NewOutputNameSize];
+      NameNewOutput(name, attempt);
+      std::memcpy(newPath + nameAt, name, NewOutputNameSize - 1);
+    }
+    const int file = CreateFreshFile(newPath, O_WRONLY, 0666, MadeNewOutput);
+    if (file >= 0 || errno != EEXIST) return file;
+  }
+  return -1;
+}
+
+bool SaveFailed(SaveOutcome& outcome, SaveFailure failure) {
+  outcome.failure = failure;
+  return false;
+}
+
+}  // namespace
 
 // Mode 0666 less the umask, as a file that the user makes. On the disk
 // before it takes the output's name, so that a power cut leaves there the
-// earlier output or the whole new one, never an empty or cut file.
+// earlier output or the whole new one, never an empty or cut file. The
+// rename and the note's withdrawal hold off every signal, so that none
+// between them removes whatever another has made at the new file's name.
 bool SaveOutput(const WorkingCopy& copy, char* newPath, const char* path, const uint8_t* bytes,
-                std::size_t size) {
-  // The first name, the process's own, may hold what a run of the same
-  // number left and is cleared; a name past it, which another run may own,
-  // is only tried.
-  int file = CreateFreshFile(newPath, O_WRONLY, 0666, copy.source, MadeNewOutput);
-  for (unsigned attempt = 1; file < 0 && attempt < NewOutputNameAttempts; ++attempt) {
-    char name[NewOutputNameSize];
-    NameNewOutput(name, attempt);
-    std::memcpy(newPath + std::strlen(newPath) - (NewOutputNameSize - 1), name,
-                NewOutputNameSize - 1);
-    file = CreateFreshFile(newPath, O_WRONLY, 0666, copy.source, MadeNewOutput, false);
+                std::size_t size, SaveOutcome& outcome) {
+  outcome = SaveOutcome{};
+  const int file = CreateNewOutput(newPath);
+  if (file < 0) return SaveFailed(outcome, SystemFailure(errno));
+  bool written = WriteAll(file, bytes, size) && fsync(file) == 0;
+  int error = errno;
+  struct stat made;
+  if (written && fstat(file, &made) == 0) outcome.saved = IdentityOf(made);
+  if (close(file) != 0 && written) {
+    written = false;
+    error = errno;
   }
-  if (file < 0) return false;
-  const bool written = WriteAll(file, bytes, size) && fsync(file) == 0;
-  const bool closed = close(file) == 0;
-  if (written && closed && MayReplace(path, copy.source) && rename(newPath, path) == 0) {
-    MadeNewOutput = nullptr;
-    return true;
+  SaveFailure failure = written ? SaveFailure{ReplaceRefusal(path, copy.source), 0}
+                                : SystemFailure(error);
+  if (failure.fault == SaveFault::None) {
+    const sigset_t before = HoldEverySignal();
+    const bool renamed = rename(newPath, path) == 0;
+    if (renamed) MadeNewOutput = nullptr;
+    const int renameError = errno;
+    ReleaseSignals(before);
+    if (renamed) return true;
+    failure = RenameFailure(path, renameError);
   }
   RemoveMadeFile(newPath, MadeNewOutput);
-  return false;
+  return SaveFailed(outcome, failure);
 }
 
 // The directory's lock is the directory open for reading, which fsync takes.
 // Where it could not be opened, the whole file system holding the working
 // copy is flushed instead (every file system, without Linux's syncfs): the
 // one way to a folder that cannot be read.
-bool FlushOutputFolder(const WorkingCopy& copy) {
-  if (copy.lock >= 0) return fsync(static_cast<int>(copy.lock)) == 0;
+bool FlushOutputFolder(const WorkingCopy& copy, SaveFailure& failure) {
+  failure = SaveFailure{SaveFault::None, 0};
 #if TREVOK_LINUX_CALLS
-  return syncfs(static_cast<int>(copy.handle)) == 0;
+  const bool flushed = copy.lock >= 0 ? fsync(static_cast<int>(copy.lock)) == 0
+                                      : syncfs(static_cast<int>(copy.handle)) == 0;
 #else
-  sync();
-  return true;
+  bool flushed = true;
+  if (copy.lock >= 0) {
+    flushed = fsync(static_cast<int>(copy.lock)) == 0;
+  } else {
+    sync();
+  }
 #endif
+  if (!flushed) failure = SystemFailure(errno);
+  return flushed;
+}
+
+bool IdentifyFile(const char* path, FileIdentity& identity) {
+  struct stat status;
+  if (stat(path, &status) != 0) return false;
+  identity = IdentityOf(status);
+  return true;
+}
+
+// POSIX's errors as they reach a save: a file system made read-only (after
+// an error, by a remount) gives EROFS even to a file already open.
+SaveFault SaveFaultOf(int systemError) {
+  switch (systemError) {
+    case ENOSPC:
+      return SaveFault::DiskFull;
+    case EDQUOT:
+      return SaveFault::QuotaUsedUp;
+    case EROFS:
+      return SaveFault::ReadOnlyDisk;
+    case EIO:
+      return SaveFault::DiskError;
+    default:
+      return SaveFault::SystemRefused;
+  }
 }
