@@ -325,6 +325,17 @@ class KilledConversion : public ::testing::Test {
   Bytes enl_;
 };
 
+// Whether name is one that a run's new files take, as the guide tells them:
+// ".trevok2tgr-" and eight small letters and digits.
+bool IsNewOutputName(const std::string& name) {
+  const std::string mark = ".trevok2tgr-";
+  if (name.size() != mark.size() + 8 || name.compare(0, mark.size(), mark) != 0) return false;
+  for (const char letter : name.substr(mark.size())) {
+    if (!((letter >= '0' && letter <= '9') || (letter >= 'a' && letter <= 'z'))) return false;
+  }
+  return true;
+}
+
 // The steps of one save, each of which the ending build can end after:
 // made, marked for deletion, written, flushed, unmarked, renamed, flushed
 // again, closed.
@@ -346,6 +357,16 @@ TEST_F(KilledConversion, AtEachStepOfTheSavesLeavesWholeOutputs) {
                             ConversionProgram(TREVOK_ENDING_CONVERSION_PROCESS)));
       EXPECT_EQ(run.Wait(), step <= Steps ? 9 : 0);
       ExpectWholeOutputs(earlier);
+      // Ended as it made a new file or just before its rename, the run may
+      // leave that file, under a name that says whose it is; nothing else.
+      int left = 0;
+      for (const std::string& name : FilesIn(program_.path())) {
+        if (name == "stage1.tgr" || name == "stage1.enl") continue;
+        ++left;
+        EXPECT_TRUE(IsNewOutputName(name)) << name;
+      }
+      const int saveStep = (step - 1) % SaveStepCount + 1;
+      EXPECT_EQ(left, step <= Steps && (saveStep == 1 || saveStep == 5) ? 1 : 0);
       // What it left is in no later run's way.
       EXPECT_TRUE(ConvertFile(sourcePath_.c_str(), NamedFolderRun(directory.c_str())).converted) << ConversionError;
       EXPECT_TRUE(ReadFileBytes(program_ / "stage1.enl") == enl_);
