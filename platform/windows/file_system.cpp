@@ -107,6 +107,24 @@ HANDLE OpenSource(const wchar_t* path, CopyFailure& failure) {
   return file;
 }
 
+#ifdef TREVOK_MARK_HAND_OVER
+// For the tests alone: once, between a failed make of the working copy and
+// the look at what stands at its name, the file that TREVOK_HAND_OVER_MARK
+// names is made, and the look waits until the test has removed it, having
+// ended another run's hold meanwhile.
+void HandOverMoment() {
+  static bool marked = false;
+  char path[MAX_PATH] = "";
+  if (marked || GetEnvironmentVariableA("TREVOK_HAND_OVER_MARK", path, sizeof path) == 0) return;
+  marked = true;
+  CloseHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                          nullptr));
+  while (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) Sleep(10);
+}
+#else
+void HandOverMoment() {}
+#endif
+
 // What a look at the working copy's name finds there.
 enum class Standing {
   Gone,   // nothing: what the make met there has gone since
@@ -162,6 +180,7 @@ HANDLE OpenWorkingCopy(const wchar_t* path, WaitNotice notice, CopyFailure& fail
       failure = DiskCopyFailure(SaveFaultOf(static_cast<int>(error)), CopyFailure::CopyNotMade);
       return INVALID_HANDLE_VALUE;
     }
+    HandOverMoment();
     switch (LookAtWorkingCopy(path)) {
       case Standing::Entry:
         failure = CopyFailure::NameTaken;
