@@ -327,32 +327,35 @@ TEST_F(WineOutputFolder, InItsLongFormWithATrailingSeparatorTakesTheFiles) {
   program.ExpectProgramFiles({});
 }
 
-// A disk of its own at folder, which the program sees under drive Z:, made
-// read-only once what it must hold is there; root's rights cannot write it.
-// Mounted for all, since the Wine server must see it too; gone with it.
-class ReadOnlyDisk {
+// A disk of its own at folder, of so many bytes, which the program sees
+// under drive Z:; made read-only where asked, once what it must hold is
+// there, when root's rights cannot write it either. Mounted for all, since
+// the Wine server must see it too; gone with it.
+class OwnDisk {
  public:
-  explicit ReadOnlyDisk(const std::string& folder) : folder_(folder) {
+  explicit OwnDisk(const std::string& folder, int bytes = 4 << 20)
+      : folder_(folder), options_("size=" + std::to_string(bytes) + ",mode=0755") {
     fs::create_directories(folder);
     mounted_ = mount("trevok-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                     "size=4m,mode=0755") == 0;
+                     options_.c_str()) == 0;
     why_ = mounted_ ? "" : std::strerror(errno);
   }
-  ~ReadOnlyDisk() {
+  ~OwnDisk() {
     if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
   }
-  ReadOnlyDisk(const ReadOnlyDisk&) = delete;
-  ReadOnlyDisk& operator=(const ReadOnlyDisk&) = delete;
+  OwnDisk(const OwnDisk&) = delete;
+  OwnDisk& operator=(const OwnDisk&) = delete;
 
   // Empty when it is mounted; otherwise why not (a disk takes root).
   const std::string& why() const { return why_; }
   bool MakeReadOnly() {
     return mount("trevok-test", folder_.c_str(), "tmpfs",
-                 MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, "size=4m,mode=0755") == 0;
+                 MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, options_.c_str()) == 0;
   }
 
  private:
   std::string folder_;
+  std::string options_;
   bool mounted_ = false;
   std::string why_;
 };
@@ -364,7 +367,7 @@ class WineUnwritableFolder : public WineSuite {};
 TEST_F(WineUnwritableFolder, GivenIsTheOutputFoldersReason) {
   ProgramRun program(WindowsProgram());
   const std::string folder = program.Tree().work + "/out";
-  ReadOnlyDisk disk(folder);
+  OwnDisk disk(folder);
   ASSERT_EQ(disk.why(), "") << "cannot mount a disk";
   ASSERT_TRUE(disk.MakeReadOnly()) << std::strerror(errno);
   ASSERT_NO_FATAL_FAILURE(program.Start({"-o", "out", "stage1.dat"}));
@@ -379,7 +382,7 @@ TEST_F(WineUnwritableFolder, GivenIsTheOutputFoldersReason) {
 // and no other folder given: its own folder's reason, and how to give another.
 TEST_F(WineUnwritableFolder, ProgramsOwnIsTheProgramFoldersReason) {
   ProgramRun program(WindowsProgram());
-  ReadOnlyDisk disk(program.Tree().program);
+  OwnDisk disk(program.Tree().program);
   ASSERT_EQ(disk.why(), "") << "cannot mount a disk";
   ASSERT_NO_FATAL_FAILURE(program.Start());
   ASSERT_TRUE(disk.MakeReadOnly()) << std::strerror(errno);
@@ -390,6 +393,26 @@ TEST_F(WineUnwritableFolder, ProgramsOwnIsTheProgramFoldersReason) {
                         "\nThe program's folder cannot be written: " +
                         WindowsPath(program.Tree().program) + "; give another with --output-dir"));
   program.ExpectProgramFiles({});
+}
+
+class WineFullDisk : public WineSuite {};
+
+// A disk that takes the working copy but fills in the TGR file's save: the
+// save says so, from Windows' own error, and leaves nothing on the disk.
+TEST_F(WineFullDisk, SaveSaysTheDiskIsFull) {
+  ProgramRun program(WindowsProgram());
+  const std::string folder = program.Tree().work + "/out";
+  // A 53 KB package, a 33 KB TGR file, on a disk of 64 KiB.
+  const Bytes source =
+      Sectioned(EmptyHeader(), MapSection(128, 256), UnitSection(TranslatableUnits(2000, 0))).bytes;
+  ASSERT_TRUE(WriteFileBytes(program.Tree().work + "/big.dat", source));
+  OwnDisk disk(folder, 64 * 1024);
+  ASSERT_EQ(disk.why(), "") << "cannot mount a disk";
+  ASSERT_NO_FATAL_FAILURE(program.Start({"-o", "out", "big.dat"}));
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(1));
+  program.ExpectConsole(GivenFilesText(
+      {{"big.dat", FailurePrefix + TgrSaveFailureText + "\n" + DiskFullReason}}));
+  EXPECT_TRUE(FilesIn(folder).empty());
 }
 
 class WineGivenDevices : public WineSuite {};
