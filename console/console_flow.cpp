@@ -84,7 +84,7 @@ void SayWaitOnStandardError() {
 
 // Allocated once, exactly as long as the text, and kept until the process ends.
 bool SettleProgramDirectory() {
-  char path[ExecutablePathCapacity] = "";
+  char path[PathBufferSize] = "";
   GetExecutablePath(path, sizeof path);
   RemoveLastPathElement(path);
   if (!IsExistingDirectory(path)) return false;

@@ -42,12 +42,26 @@ bool TakeFullPath(const char* sourcePath, char (&fullPath)[PathBufferSize],
          GetFullPath(workingPath, fullPath, sizeof fullPath, PathUnitCapacity, &failure);
 }
 
+// The separator between a directory and a name in it: none where the
+// directory ends with one already (a root, or a folder given so), since two
+// in a row are no path where names are taken as given (\\?\ on Windows).
+const char* SeparatorAfter(const char* directory) {
+  static const char separator[] = {PathSeparator, '\0'};
+  const std::size_t length = std::strlen(directory);
+  return length > 0 && directory[length - 1] == PathSeparator ? "" : separator;
+}
+
 // False when the path would not fit whole: a cut path names another file.
 bool FormatPath(char (&path)[PathBufferSize], const char* directory, const char* name,
                 const char* extension) {
-  const int length = std::snprintf(path, sizeof path, "%s%c%s%s", directory, PathSeparator, name,
-                                   extension);
-  return length >= 0 && length < PathBufferSize && FitsAsPath(path);
+  const int length = std::snprintf(path, sizeof path, "%s%s%s%s", directory,
+                                   SeparatorAfter(directory), name, extension);
+  return length >= 0 && static_cast<std::size_t>(length) < PathBufferSize && FitsAsPath(path);
+}
+
+// The name in directory at the end of a path that FormatPath made.
+const char* NameIn(const char* path, const char* directory) {
+  return path + std::strlen(directory) + std::strlen(SeparatorAfter(directory));
 }
 
 // The file name after the last separator, without its last extension.
@@ -86,21 +100,49 @@ uint8_t (&EnlImage)[LongestEnlSize] = Records.enlImage;
 struct SaveTarget {
   const WorkingCopy& copy;
   char* newOutputPath;
-  const char* outputDirectory;
+  const RunRecord& run;
   const char* baseName;
 };
 
-// Saves the image as the output of that extension, named in name once it is
-// saved: its path after the folder and the separator.
+// Saves the image as the output of that extension, named in name and known
+// by saved once it is saved; why it failed, in reason.
 bool SaveImage(const SaveTarget& target, const char* extension, const uint8_t* image,
-               std::size_t size, char (&name)[PathBufferSize]) {
+               std::size_t size, char (&name)[PathBufferSize], FileIdentity& saved,
+               char (&reason)[FailureReasonSize]) {
+  const char* folder = target.run.outputDirectory;
   char path[PathBufferSize];
-  if (!FormatPath(path, target.outputDirectory, target.baseName, extension) ||
-      !SaveOutput(target.copy, target.newOutputPath, path, image, size)) {
+  if (!FormatPath(path, folder, target.baseName, extension)) {
+    CopyText(PathTooLongReason, reason);
     return false;
   }
-  CopyText(path + std::strlen(target.outputDirectory) + 1, name);
+  SaveOutcome save;
+  if (!SaveOutput(target.copy, target.newOutputPath, path, image, size, save)) {
+    SaySaveFailure(save.failure, NameIn(path, folder), folder, reason);
+    return false;
+  }
+  CopyText(NameIn(path, folder), name);
+  saved = save.saved;
   return true;
+}
+
+// Whether an output's name leads to a file that an earlier file of the run
+// saved, by a name that is not its own (a short name on Windows); then the
+// line says which.
+bool LeadsToASavedOutput(const SaveTarget& target, char (&reason)[FailureReasonSize]) {
+  if (!HoldsIdentities(target.run)) return false;
+  for (const char* extension : {TgrExtension, EnlExtension}) {
+    char path[PathBufferSize];
+    FileIdentity standing;
+    const char* earlierPath = nullptr;
+    const char* savedName = nullptr;
+    if (FormatPath(path, target.run.outputDirectory, target.baseName, extension) &&
+        IdentifyFile(path, standing) &&
+        FindSavedIdentity(target.run, standing, true, earlierPath, savedName)) {
+      SaySameName(earlierPath, savedName, reason);
+      return true;
+    }
+  }
+  return false;
 }
 
 // The reader's failure: its stage's text, once the line says why.
@@ -121,7 +163,10 @@ const char* RunStages(std::size_t size, const SaveTarget* target, ConversionOutc
   const std::size_t unitSection = reader.next;
   if (!ReadUnitList(reader, Units)) return ReadFailure(reader, UnitsFailureText, outcome);
   if (target != nullptr) {
-    if (!SaveImage(*target, TgrExtension, TgrImage, LayOutTgr(Map, TgrImage), outcome.tgrName)) {
+    // Both names are looked at before either output is written.
+    if (LeadsToASavedOutput(*target, outcome.reason) ||
+        !SaveImage(*target, TgrExtension, TgrImage, LayOutTgr(Map, TgrImage), outcome.tgrName,
+                   outcome.tgrIdentity, outcome.reason)) {
       return TgrSaveFailureText;
     }
     CopyText(target->baseName, outcome.baseName);
@@ -133,9 +178,13 @@ const char* RunStages(std::size_t size, const SaveTarget* target, ConversionOutc
   }
   if (target != nullptr) {
     // Until the folder is on the disk, a power cut may take the new names.
-    if (!SaveImage(*target, EnlExtension, EnlImage, LayOutEnl(Table, EnlImage),
-                   outcome.enlName) ||
-        !FlushOutputFolder(target->copy)) {
+    if (!SaveImage(*target, EnlExtension, EnlImage, LayOutEnl(Table, EnlImage), outcome.enlName,
+                   outcome.enlIdentity, outcome.reason)) {
+      return EnlSaveFailureText;
+    }
+    SaveFailure flush;
+    if (!FlushOutputFolder(target->copy, flush)) {
+      SaySaveFailure(flush, "", target->run.outputDirectory, outcome.reason);
       outcome.enlName[0] = '\0';
       return EnlSaveFailureText;
     }
@@ -152,6 +201,9 @@ void StartOutcome(ConversionOutcome& outcome) {
   outcome.tgrName[0] = '\0';
   outcome.enlName[0] = '\0';
   outcome.summary = SourceSummary{0, 0, 0};
+  outcome.sourceIdentity = FileIdentity{};
+  outcome.tgrIdentity = FileIdentity{};
+  outcome.enlIdentity = FileIdentity{};
 }
 
 // The end of a conversion or a check, which failed with that text unless it
@@ -206,7 +258,15 @@ ConversionOutcome ConvertFile(const char* sourcePath, const RunRecord& run,
                        waitNotice, copy)) {
     return CopyFailed(outcome, sourcePath, copy.failure, folder);
   }
-  const SaveTarget target{copy, newOutputPath, run.outputDirectory, baseName};
+  // The same source again by a name of another spelling: refused as its
+  // base name would have been, its copy made only to tell who it is.
+  if (FindSavedIdentity(run, copy.source, false, earlierPath, savedName)) {
+    RemoveWorkingCopy(copy, temporaryPath);
+    SaySameName(earlierPath, savedName, outcome.reason);
+    return Ended(outcome, TgrSaveFailureText);
+  }
+  outcome.sourceIdentity = copy.source;
+  const SaveTarget target{copy, newOutputPath, run, baseName};
   const char* stageFailure =
       RunStages(ReadWorkingCopy(copy, SourceBytes, sizeof SourceBytes), &target, outcome);
   RemoveWorkingCopy(copy, temporaryPath);
@@ -214,7 +274,10 @@ ConversionOutcome ConvertFile(const char* sourcePath, const RunRecord& run,
 }
 
 void NoteConversion(RunRecord& run, const char* sourcePath, const ConversionOutcome& outcome) {
-  if (outcome.tgrName[0] != '\0') NoteSavedFile(run, sourcePath, outcome.baseName);
+  if (outcome.tgrName[0] == '\0') return;
+  FileIdentities identities{outcome.sourceIdentity, {outcome.tgrIdentity, outcome.enlIdentity},
+                            outcome.enlName[0] != '\0' ? 2 : 1};
+  NoteSavedFile(run, sourcePath, outcome.baseName, &identities);
 }
 
 ConversionOutcome CheckFile(const char* sourcePath) {

@@ -34,11 +34,18 @@ struct ConversionOutcome {
   char enlName[PathBufferSize];
   // What was read when every stage passed; zeros otherwise.
   SourceSummary summary;
+  // Which files the source and each output saved are, for the run to note
+  // where names alone cannot tell files apart; each set with its name.
+  FileIdentity sourceIdentity;
+  FileIdentity tgrIdentity;
+  FileIdentity enlIdentity;
 };
 
 // Converts the file at sourcePath into the run's output folder, where its
 // working copy and lock are made too, unless an earlier file of the run
-// saved outputs of its base name. A failure's text goes into
+// saved outputs of its base name, or (where a file has names of other
+// spellings) was the same source, or saved a file that an output's name
+// leads to. A failure's text goes into
 // ConversionError. waitNotice is called once when the conversion must wait
 // for another in that folder to finish; the engine itself writes nothing,
 // and without one it waits without a word. Allocates nothing.

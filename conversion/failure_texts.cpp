@@ -28,6 +28,12 @@ const char* ReasonFormat(CopyFailure failure, bool programsFolder) {
       break;
     case CopyFailure::NotLocked:
       return NotLockedFormat;
+    case CopyFailure::DiskFull:
+      return DiskFullReason;
+    case CopyFailure::QuotaUsedUp:
+      return QuotaUsedUpReason;
+    case CopyFailure::DiskError:
+      return DiskErrorReason;
     case CopyFailure::Other:
       break;
   }
@@ -119,6 +125,39 @@ void SayCopyFailureText(const char* sourcePath, char (&text)[ConversionErrorSize
 void SaySameName(const char* earlierPath, const char* savedName,
                  char (&reason)[FailureReasonSize]) {
   std::snprintf(reason, sizeof reason, SameNameFormat, earlierPath, savedName, savedName);
+}
+
+void SaySaveFailure(SaveFailure failure, const char* outputName, const char* folder,
+                    char (&reason)[FailureReasonSize]) {
+  switch (failure.fault) {
+    case SaveFault::None:
+      reason[0] = '\0';
+      break;
+    case SaveFault::DiskFull:
+      std::snprintf(reason, sizeof reason, "%s", DiskFullReason);
+      break;
+    case SaveFault::QuotaUsedUp:
+      std::snprintf(reason, sizeof reason, "%s", QuotaUsedUpReason);
+      break;
+    case SaveFault::ReadOnlyDisk:
+      std::snprintf(reason, sizeof reason, "%s", ReadOnlyDiskReason);
+      break;
+    case SaveFault::DiskError:
+      std::snprintf(reason, sizeof reason, "%s", DiskErrorReason);
+      break;
+    case SaveFault::SystemRefused:
+      std::snprintf(reason, sizeof reason, SystemRefusedFormat, failure.systemError);
+      break;
+    case SaveFault::OutputIsSource:
+      std::snprintf(reason, sizeof reason, OutputIsSourceFormat, outputName);
+      break;
+    case SaveFault::OutputNotWritable:
+      std::snprintf(reason, sizeof reason, OutputNotWritableFormat, outputName);
+      break;
+    case SaveFault::EntryInTheWay:
+      std::snprintf(reason, sizeof reason, NameTakenFormat, outputName, folder);
+      break;
+  }
 }
 
 void SayReadFault(const SourceReader& reader, const SourceMap& map, const UnitList& units,

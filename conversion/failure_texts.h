@@ -9,10 +9,6 @@
 #include "conversion/entity_translation.h"
 #include "platform/file_system.h"
 
-// A path is held in up to PathUnitCapacity of the system's units with its
-// terminator (PathLength: bytes on POSIX, UTF-16 units on Windows), in a
-// buffer with room for the UTF-8 that so many units can take.
-constexpr int PathBufferSize = static_cast<int>(PathUnitCapacity * PathBytesPerUnit);
 // 255 bytes and the terminator; a text cut to fit is cut between characters.
 constexpr int ConversionErrorSize = 256;
 
@@ -45,13 +41,30 @@ constexpr char NotCopiedReason[] = "The file could not be copied.";
 // Why a FILE whose name is a pattern (where the program expands patterns)
 // was not copied: no file of its folder has a name it matches.
 constexpr char NoMatchReason[] = "No file matches that name.";
+// Why a save failed, said on a line after its text: the disk's fault as the
+// system gave it, with the system's number where no other line says it;
+// or the program's own refusal of what stands at the output's name, which
+// fills the first %s: the source itself, or a file that its user may not
+// write. A folder there, or on POSIX another user's entry in a sticky
+// folder, is in the way (NameTakenFormat, the output's name and its folder),
+// and an output's path that would not fit is too long (PathTooLongReason).
+// A working copy that cannot be written whole, the disk being full, over
+// its quota or in error, says so with the same line.
+constexpr char DiskFullReason[] = "The disk is full.";
+constexpr char QuotaUsedUpReason[] = "The disk quota is used up.";
+constexpr char ReadOnlyDiskReason[] = "The disk is read-only.";
+constexpr char DiskErrorReason[] = "The disk reported an error.";
+constexpr char SystemRefusedFormat[] = "The system refused the save (error %d).";
+constexpr char OutputIsSourceFormat[] = "%s is the source itself, which is never written.";
+constexpr char OutputNotWritableFormat[] =
+    "%s cannot be written (permission denied), so it stays as it was.";
 // Why a file was refused before anything was copied, with the TGR save's
 // text: an earlier file of the run, as given, saved outputs of its base
 // name; the base name of those outputs fills the second and third %s.
 constexpr char SameNameFormat[] = "Another file of this run, %s, is saved as %s.tgr and %s.enl.";
 // Room for the longest: the same name's, with a path given and two base
 // names as long as a path can be.
-constexpr int FailureReasonSize = sizeof SameNameFormat + 3 * PathBufferSize;
+constexpr std::size_t FailureReasonSize = sizeof SameNameFormat + 3 * PathBufferSize;
 
 // The name of the working copy in the output folder.
 constexpr char TemporaryCopyName[] = "temp.bin";
@@ -72,6 +85,10 @@ void SayCopyFailure(const char* sourcePath, CopyFailure failure, ReasonFolder fo
 void SayCopyFailureText(const char* sourcePath, char (&text)[ConversionErrorSize]);
 // The line of a file refused for an earlier file's outputs of its base name.
 void SaySameName(const char* earlierPath, const char* savedName, char (&reason)[FailureReasonSize]);
+// Why a save of the output named outputName in folder failed, or the flush
+// of that folder (whose failure names no output).
+void SaySaveFailure(SaveFailure failure, const char* outputName, const char* folder,
+                    char (&reason)[FailureReasonSize]);
 // The reader's record of why it failed, said as the line; map and units as
 // far as it filled them.
 void SayReadFault(const SourceReader& reader, const SourceMap& map, const UnitList& units,

@@ -34,6 +34,49 @@ void MakeRoomForOneMore(SavedFiles& saved) {
   }
 }
 
+// FNV-1a over the identity's bytes, the volume's then the number's.
+std::size_t IdentityHash(const FileIdentity& identity) {
+  uint64_t hash = 0xCBF29CE484222325u;
+  for (int at = 0; at < 8; ++at) {
+    hash = (hash ^ ((identity.volume >> (8 * at)) & 0xFF)) * 0x100000001B3u;
+  }
+  for (const uint8_t byte : identity.number) hash = (hash ^ byte) * 0x100000001B3u;
+  return static_cast<std::size_t>(hash);
+}
+
+// The slot that holds identity of that kind, or the free slot where it would go.
+std::size_t IdentitySlotOf(const SavedFiles& saved, const FileIdentity& identity, bool output) {
+  const std::size_t mask = saved.identitySlots.size() - 1;
+  std::size_t slot = IdentityHash(identity) & mask;
+  for (;;) {
+    const uint32_t taken = saved.identitySlots[slot];
+    if (taken == 0) return slot;
+    const SavedIdentity& held = saved.identities[taken - 1];
+    if (held.output == output && IsSameFile(held.identity, identity)) return slot;
+    slot = (slot + 1) & mask;
+  }
+}
+
+// At most half the slots are taken, as for the names.
+void MakeRoomForIdentity(SavedFiles& saved) {
+  if (2 * (saved.identities.size() + 1) <= saved.identitySlots.size()) return;
+  saved.identitySlots.assign(saved.identitySlots.empty() ? 64 : 2 * saved.identitySlots.size(), 0);
+  for (std::size_t at = 0; at < saved.identities.size(); ++at) {
+    const SavedIdentity& held = saved.identities[at];
+    saved.identitySlots[IdentitySlotOf(saved, held.identity, held.output)] =
+        static_cast<uint32_t>(at + 1);
+  }
+}
+
+// The first file of an identity keeps it.
+void NoteIdentity(SavedFiles& saved, const FileIdentity& identity, bool output, uint32_t file) {
+  MakeRoomForIdentity(saved);
+  const std::size_t slot = IdentitySlotOf(saved, identity, output);
+  if (saved.identitySlots[slot] != 0) return;
+  saved.identities.push_back(SavedIdentity{identity, file, output});
+  saved.identitySlots[slot] = static_cast<uint32_t>(saved.identities.size());
+}
+
 // Room for size bytes that stay where they are for the whole run.
 char* KeepBytes(SavedFiles& saved, std::size_t size) {
   if (saved.blocks.empty() || saved.blockUsed + size > SavedBlockSize) {
@@ -54,6 +97,8 @@ void StartRun(RunRecord& run, const char* outputDirectory, bool programFolder) {
   run.saved.blockUsed = 0;
   run.saved.files.clear();
   run.saved.slots.clear();
+  run.saved.identities.clear();
+  run.saved.identitySlots.clear();
 }
 
 bool FindSavedFile(const RunRecord& run, const char* baseName, const char*& sourcePath,
@@ -66,7 +111,22 @@ bool FindSavedFile(const RunRecord& run, const char* baseName, const char*& sour
   return true;
 }
 
-void NoteSavedFile(RunRecord& run, const char* sourcePath, const char* baseName) {
+bool FindSavedIdentity(const RunRecord& run, const FileIdentity& identity, bool output,
+                       const char*& sourcePath, const char*& savedName) {
+  if (!HoldsIdentities(run)) return false;
+  const uint32_t found = run.saved.identitySlots[IdentitySlotOf(run.saved, identity, output)];
+  if (found == 0) return false;
+  sourcePath = run.saved.files[run.saved.identities[found - 1].file];
+  savedName = BaseNameOf(sourcePath);
+  return true;
+}
+
+bool HoldsIdentities(const RunRecord& run) {
+  return !run.saved.identitySlots.empty();
+}
+
+void NoteSavedFile(RunRecord& run, const char* sourcePath, const char* baseName,
+                   const FileIdentities* identities) {
   SavedFiles& saved = run.saved;
   MakeRoomForOneMore(saved);
   const std::size_t slot = SlotOf(saved, baseName);
@@ -78,4 +138,10 @@ void NoteSavedFile(RunRecord& run, const char* sourcePath, const char* baseName)
   std::memcpy(file + pathSize, baseName, nameSize);
   saved.files.push_back(file);
   saved.slots[slot] = static_cast<uint32_t>(saved.files.size());
+  if (!FilesHaveShortNames || identities == nullptr) return;
+  const uint32_t index = static_cast<uint32_t>(saved.files.size() - 1);
+  NoteIdentity(saved, identities->source, false, index);
+  for (int output = 0; output < identities->outputCount; ++output) {
+    NoteIdentity(saved, identities->outputs[output], true, index);
+  }
 }

@@ -10,6 +10,24 @@
 #include <memory>
 #include <vector>
 
+#include "platform/file_system.h"
+
+// One identity of a saved file: its source's or an output's, and the file's
+// index.
+struct SavedIdentity {
+  FileIdentity identity;
+  uint32_t file;
+  bool output;
+};
+
+// The identities of a file that saved outputs: its source's, and its
+// outputs' (the TGR file's, then the ENL file's where it saved that too).
+struct FileIdentities {
+  FileIdentity source;
+  FileIdentity outputs[2];
+  int outputCount;
+};
+
 // The files of a run that saved outputs, each as its path as given and its
 // outputs' base name, found by that name as the file system compares names.
 // Their texts stand in blocks that never move, so that a run of many files
@@ -21,6 +39,11 @@ struct SavedFiles {
   std::vector<const char*> files;
   // Open addressing by the base name's hash: 1 + an index of files, 0 free.
   std::vector<uint32_t> slots;
+  // Only where a name of another spelling may lead to a file
+  // (FilesHaveShortNames): the identities of each file's source and
+  // outputs, and open addressing by an identity's hash into them.
+  std::vector<SavedIdentity> identities;
+  std::vector<uint32_t> identitySlots;
 };
 
 struct RunRecord {
@@ -39,6 +62,17 @@ void StartRun(RunRecord& run, const char* outputDirectory, bool programFolder);
 // nothing.
 bool FindSavedFile(const RunRecord& run, const char* baseName, const char*& sourcePath,
                    const char*& savedName);
-// Notes a file of the run, as given, that saved outputs under baseName.
-// Between conversions: it may allocate.
-void NoteSavedFile(RunRecord& run, const char* sourcePath, const char* baseName);
+// Whether an earlier file of the run had the source of identity, or saved
+// an output that is the file of identity (output); then that file as it was
+// given and its outputs' base name. Never where names alone tell files
+// apart (FilesHaveShortNames false), which note no identities. Allocates
+// nothing.
+bool FindSavedIdentity(const RunRecord& run, const FileIdentity& identity, bool output,
+                       const char*& sourcePath, const char*& savedName);
+// Whether the run holds any identity to find.
+bool HoldsIdentities(const RunRecord& run);
+// Notes a file of the run, as given, that saved outputs under baseName,
+// with its identities where they are kept. Between conversions: it may
+// allocate.
+void NoteSavedFile(RunRecord& run, const char* sourcePath, const char* baseName,
+                   const FileIdentities* identities = nullptr);

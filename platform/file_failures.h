@@ -1,6 +1,6 @@
 // What both systems' file services share: the buffer a copy passes through,
-// and how a failed copy or read of a source is sorted into a CopyFailure.
-// Each system says only what it found.
+// how a failed copy or read of a source is sorted into a CopyFailure, and
+// how a new output's name is drawn. Each system says only what it found.
 #pragma once
 
 #include <cstddef>
@@ -33,5 +33,19 @@ enum class OpenError {
 CopyFailure SourceFailure(SourceKind kind, OpenError error);
 
 // Why MakeWorkingCopy failed once its source was open: the copy refused at
-// its name (refused, as the system found it), else its content not copied.
-CopyFailure WorkingCopyFailure(bool copyMade, CopyFailure refused);
+// its name (refused, as the system found it), else its content not copied,
+// for want of room or on the disk's error where a write said so (written).
+CopyFailure WorkingCopyFailure(bool copyMade, CopyFailure refused, SaveFault written);
+// The copy's failure for a disk's fault that a copy says as a save does
+// (full, over its quota, in error), else otherwise.
+CopyFailure DiskCopyFailure(SaveFault fault, CopyFailure otherwise);
+
+// The system's error sorted: each system's own table.
+SaveFault SaveFaultOf(int systemError);
+// A failure of the system's, sorted, with its number.
+SaveFailure SystemFailure(int systemError);
+
+// The name of an attempt (NameNewOutput): drawn from the number the process
+// drew once, its own number and the attempt's.
+void NameNewOutputFrom(uint64_t drawn, uint64_t process, unsigned attempt,
+                       char (&name)[NewOutputNameSize]);

@@ -21,8 +21,9 @@ std::size_t NameHash(const char* name);
 // The longest path the system takes, in those units with the terminator:
 // PATH_MAX, 4096 bytes on Linux, and MAX_PATH's 260 on Windows. Every path
 // the program holds (typed or given, made full, its own folder, a path it
-// builds) fits in it or is refused whole. And the most bytes of UTF-8 that
-// one unit can take: three for a UTF-16 unit (a pair of them takes four).
+// builds, its UTF-16 form) fits in it or is refused whole. And the most
+// bytes of UTF-8 that one unit can take: three for a UTF-16 unit (a pair of
+// them takes four).
 #ifdef _WIN32
 constexpr std::size_t PathUnitCapacity = 260;
 constexpr std::size_t PathBytesPerUnit = 3;
@@ -30,12 +31,37 @@ constexpr std::size_t PathBytesPerUnit = 3;
 constexpr std::size_t PathUnitCapacity = PATH_MAX;
 constexpr std::size_t PathBytesPerUnit = 1;
 #endif
+// The buffer that holds any such path as UTF-8, its terminator included.
+constexpr std::size_t PathBufferSize = PathUnitCapacity * PathBytesPerUnit;
 
 // What every name of one file shares, however it is spelled or linked: its
 // volume (device) and its number there.
 struct FileIdentity {
   uint64_t volume;
   uint8_t number[16];
+};
+
+// Why a write to the disk failed, a save's or a working copy's, sorted from
+// the system's error by each system's own table; or why the program itself
+// refused a save, which no system's error says.
+enum class SaveFault {
+  None,
+  DiskFull,
+  QuotaUsedUp,
+  ReadOnlyDisk,
+  DiskError,      // the disk reported an input or output error
+  SystemRefused,  // any other error of the system, said by its number
+  // The program's own refusals, of what stands at the output's name:
+  OutputIsSource,    // the copy's source, by its own name or through a link there
+  OutputNotWritable, // a file that its user may not write
+  EntryInTheWay,     // a folder, or on POSIX another user's entry in a sticky folder
+};
+
+// The fault of a failed save or flush, and the system's number for a fault
+// sorted from one (0 for the program's own refusals).
+struct SaveFailure {
+  SaveFault fault;
+  int systemError;
 };
 
 // Why a working copy could not be made, as MakeWorkingCopy found it: the
@@ -49,6 +75,9 @@ enum class CopyFailure {
   CopyNotMade,     // the working copy cannot be made in the directory
   NameTaken,       // an entry at the working copy's name that this run may not replace
   NotLocked,       // no lock keeps another conversion in the directory away
+  DiskFull,        // the copy, made, could not be written whole for these
+  QuotaUsedUp,
+  DiskError,
   Other,
 };
 
@@ -102,30 +131,50 @@ bool ReadSourceFile(const char* path, uint8_t* bytes, std::size_t capacity, std:
                     CopyFailure& failure);
 
 // The name of the new file that each output is written to before it takes
-// the output's name: the program's own, unique to the running process, and
-// no longer than the working copy's "temp.bin", so that its path fits
-// wherever that one's does. Where an entry that this run may not remove
-// holds it, a later attempt gives another name of the same length.
-constexpr std::size_t NewOutputNameSize = 9;
+// the output's name: ".trevok2tgr-" and eight small letters and digits,
+// drawn afresh by each process, so that it says whose it is and is no
+// user's file by chance. A name that an entry already holds is passed over
+// for the next attempt's, never opened or removed. Every such name takes
+// NewOutputNameSize bytes with its terminator, so that one length bounds
+// the paths a folder must take.
+constexpr char NewOutputNamePrefix[] = ".trevok2tgr-";
+constexpr std::size_t NewOutputNameLetters = 8;
+constexpr std::size_t NewOutputNameSize = sizeof NewOutputNamePrefix + NewOutputNameLetters;
 constexpr unsigned NewOutputNameAttempts = 16;
-// Above any process number that the systems give, so that a later
-// attempt's name is never another running process's first.
-constexpr unsigned NewOutputNameStep = 0x10000000;
+// The running process's name for each attempt, the same on each call.
 void NameNewOutput(char (&name)[NewOutputNameSize], unsigned attempt = 0);
+
+// What a save did: the identity of the file it saved, or why it failed.
+struct SaveOutcome {
+  FileIdentity saved;
+  SaveFailure failure;
+};
 
 // Saves size bytes as the whole content of the file at path: writes them to
 // a new file at newPath (created exclusively, never through a link), flushes
 // it to the disk, closes it and renames it over path, so that path holds
 // either what it held or all of them, also after a power cut. False, with
-// the new file removed and path as it was, when a write, the flush, the
-// close or the rename fails, when what stands at path (followed if it is a
-// link) is the copy's source, or when it is a file that its user may not
-// write; a link, FIFO or device there is replaced, never opened. When the
-// new file's name is taken, the name at newPath's end is replaced by
-// another of the same length (NameNewOutput) and that one is tried.
+// the new file removed, path as it was and outcome.failure saying why, when
+// a write, the flush, the close or the rename fails, when what stands at
+// path (followed if it is a link) is the copy's source, a folder, or a file
+// that its user may not write; a link, FIFO or device there is replaced,
+// never opened. When the new file's name is taken, the name at newPath's
+// end is replaced by the next attempt's (NameNewOutput) and that one is
+// tried; what stands at a taken name stays as it is.
 bool SaveOutput(const WorkingCopy& copy, char* newPath, const char* path, const uint8_t* bytes,
-                std::size_t size);
+                std::size_t size, SaveOutcome& outcome);
 // Flushes the names of the outputs saved in the copy's directory to the
 // disk, where renames are not written through as they are made. Once after
-// the last save of a conversion; false when it fails.
-bool FlushOutputFolder(const WorkingCopy& copy);
+// the last save of a conversion; false, with failure saying why, when it fails.
+bool FlushOutputFolder(const WorkingCopy& copy, SaveFailure& failure);
+
+// The identity of the file that path leads to, a link followed; false when
+// nothing is there or it cannot be looked at.
+bool IdentifyFile(const char* path, FileIdentity& identity);
+// Whether two identities are one file's.
+bool IsSameFile(const FileIdentity& one, const FileIdentity& other);
+// Whether an entry in a folder may also be reached by a name of another
+// spelling than its own and other than a case of it: on Windows its short
+// (8.3) name, which may be another entry's long name's spelling. Where it
+// may, only a file's identity tells which file a name leads to.
+extern const bool FilesHaveShortNames;

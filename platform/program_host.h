@@ -5,15 +5,12 @@
 
 #include "platform/file_system.h"
 
-// The executable's path is fetched in as many of the system's units as any
-// path may take, the terminator included, and held as UTF-8 in this many bytes.
-constexpr std::size_t ExecutablePathCapacity = PathUnitCapacity * PathBytesPerUnit;
-
 bool RegisterProgramWindowClass();
-// The running executable's full path, capacity bytes at most; empty when it
-// cannot be had or does not fit in PathUnitCapacity units. On POSIX without
-// Linux's /proc, the name it was started by (looked up in PATH where it
-// holds no slash), made full with its links resolved.
+// The running executable's full path, capacity bytes at most (PathBufferSize
+// holds any); empty when it cannot be had or does not fit in
+// PathUnitCapacity units. On POSIX without Linux's /proc, the name it was
+// started by (looked up in PATH where it holds no slash), made full with its
+// links resolved.
 void GetExecutablePath(char* path, std::size_t capacity);
 // Removes the last element of path and the separator before it, in place.
 void RemoveLastPathElement(char* path);

@@ -5,31 +5,18 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/posix/fatal_signals.h"
+#include "platform/posix/system_calls.h"
 #include "platform/posix/terminal/key_event_input.h"
 #include "platform/posix/terminal/terminal_modes.h"
 #include "platform/posix/terminal/terminal_type.h"
 
 namespace {
-
-// Unbuffered, so that every write shows at once; a stream that takes no
-// more output loses the rest, and false says so.
-bool WriteAll(int stream, const char* text, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(stream, text, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 KeyEventInput ConsoleInput;
 bool ConsoleInputStarted = false;
@@ -156,6 +143,8 @@ void CloseConsole(bool) {
   ReleaseTerminal();
 }
 
+// Unbuffered, so that every write shows at once; a stream that takes no
+// more output loses the rest.
 void WriteConsoleText(const char* text, std::size_t length) {
   WriteAll(STDOUT_FILENO, text, length);
 }

@@ -12,14 +12,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/posix/fatal_signals.h"
 #include "platform/posix/held_signals.h"
 #include "platform/posix/linux_calls.h"
+#include "platform/posix/system_calls.h"
 
 const char PathSeparator = '/';
 // A name is bytes: those of no UTF-8 character are characters of their own.
 const bool NamesHoldLoneSurrogates = false;
+// An entry is reached by its own name alone; other names are other entries.
+const bool FilesHaveShortNames = false;
 
 namespace {
 
@@ -55,34 +59,17 @@ bool AppendElements(char* path, std::size_t& length, const char* elements, std::
   return true;
 }
 
-// At offset, leaving the descriptor's own offset where it was.
-bool WriteAllAt(int file, const uint8_t* bytes, std::size_t count, off_t offset) {
-  while (count > 0) {
-    const ssize_t written = pwrite(file, bytes, count, offset);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    offset += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 // Within the kernel, page cache to page cache, where Linux and the file
 // system can: no pass through a buffer of ours. The count copied; 0 also
 // where it cannot (a file of /proc, another file system, another system),
 // and the plain copy then does it all.
 #if TREVOK_LINUX_CALLS
 std::size_t CopyInKernel(int source, int destination, std::size_t maxBytes) {
-  std::size_t copied = 0;
-  while (copied < maxBytes) {
-    loff_t at = static_cast<loff_t>(copied);
-    const ssize_t got = copy_file_range(source, nullptr, destination, &at, maxBytes - copied, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    copied += static_cast<std::size_t>(got);
+  off_t at = 0;
+  while (static_cast<std::size_t>(at) < maxBytes &&
+         CopySomeInKernel(source, destination, maxBytes - static_cast<std::size_t>(at), at) > 0) {
   }
-  return copied;
+  return static_cast<std::size_t>(at);
 }
 #else
 std::size_t CopyInKernel(int, int, std::size_t) {
@@ -92,16 +79,19 @@ std::size_t CopyInKernel(int, int, std::size_t) {
 
 // Reads ask for the whole buffer whatever is left to keep: some files
 // (/proc/self/pagemap) refuse reads of other sizes. The copy is written at
-// explicit offsets, so that its descriptor still stands at its start.
-bool CopyContent(int source, int destination, std::size_t maxBytes) {
+// explicit offsets, so that its descriptor still stands at its start. A
+// write that fails says why in written.
+bool CopyContent(int source, int destination, std::size_t maxBytes, SaveFault& written) {
   std::size_t copied = CopyInKernel(source, destination, maxBytes);
   while (copied < maxBytes) {
-    const ssize_t got = read(source, CopyBuffer, CopyBufferSize);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = ReadSome(source, CopyBuffer, CopyBufferSize);
     if (got < 0) return false;
     if (got == 0) return true;
     const std::size_t kept = std::min(static_cast<std::size_t>(got), maxBytes - copied);
-    if (!WriteAllAt(destination, CopyBuffer, kept, static_cast<off_t>(copied))) return false;
+    if (!WriteAllAt(destination, CopyBuffer, kept, static_cast<off_t>(copied))) {
+      written = SaveFaultOf(errno);
+      return false;
+    }
     copied += kept;
   }
   return true;
@@ -159,11 +149,6 @@ FileIdentity IdentityOf(const struct stat& status) {
   return identity;
 }
 
-bool IsSameFile(const FileIdentity& one, const FileIdentity& other) {
-  return one.volume == other.volume &&
-         std::memcmp(one.number, other.number, sizeof one.number) == 0;
-}
-
 // What stands at path, a link followed (follow) or not, is the file of identity.
 bool NamesFile(const char* path, const FileIdentity& identity, bool follow) {
   struct stat status;
@@ -184,15 +169,6 @@ void RemoveMadeFiles() {
   if (output != nullptr) unlink(output);
 }
 
-// The file's own lock, waited for; false when the system has none for it.
-bool LockFile(int file, int how) {
-  int locked;
-  do {
-    locked = flock(file, how);
-  } while (locked != 0 && errno == EINTR);
-  return locked == 0;
-}
-
 bool StillNamed(int file, const char* path) {
   struct stat made;
   struct stat standing;
@@ -207,25 +183,18 @@ enum class CopyLock {
   Required,  // the copy's own lock is the only one
 };
 
-// A new file at path, noted in made. Whatever stands there (a link, a FIFO,
-// someone else's file) is removed first when removeStanding, so nothing
-// planted there is ever written; but not the source itself, which must
-// survive: a link to it is only a name. A working copy is locked (lock) as
-// it is made, before any signal can come: the lock of a copy that another
-// run found unlocked and removed in the moment between is no lock, and the
-// file then fails with EAGAIN; one that cannot be locked where it must be
-// fails with ENOLCK.
-int CreateFreshFile(const char* path, int access, mode_t mode, const FileIdentity& source,
-                    const char* volatile& made, bool removeStanding = true,
+// A new file at path, noted in made; where anything stands there (a link,
+// a FIFO, someone else's file) it fails with EEXIST and leaves it be, so
+// nothing planted there is ever written or removed. A working copy is
+// locked (lock) as it is made, before any signal can come: the lock of a
+// copy that another run found unlocked and removed in the moment between is
+// no lock, and the file then fails with EAGAIN; one that cannot be locked
+// where it must be fails with ENOLCK.
+int CreateFreshFile(const char* path, int access, mode_t mode, const char* volatile& made,
                     CopyLock lock = CopyLock::None) {
   SetFatalSignalDuty(RemoveMadeFilesDuty, RemoveMadeFiles);
   const sigset_t before = HoldEverySignal();
-  const int flags = access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int file = open(path, flags, mode);
-  if (file < 0 && errno == EEXIST && removeStanding && !NamesFile(path, source, false) &&
-      (unlink(path) == 0 || errno == ENOENT)) {
-    file = open(path, flags, mode);
-  }
+  int file = open(path, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (file >= 0 && lock != CopyLock::None) {
     const bool locked = LockFile(file, LOCK_EX);
     const bool named = StillNamed(file, path);
@@ -252,17 +221,17 @@ int MakeLockedCopy(const char* path, const FileIdentity& source, bool folderLock
                    WaitNotice notice, bool& noticed, CopyFailure& failure) {
   const CopyLock lock = folderLocked ? CopyLock::IfItCan : CopyLock::Required;
   for (;;) {
-    const int file = CreateFreshFile(path, O_RDWR, S_IRUSR | S_IWUSR, source, MadeWorkingCopy,
-                                     false, lock);
+    const int file = CreateFreshFile(path, O_RDWR, S_IRUSR | S_IWUSR, MadeWorkingCopy, lock);
     if (file >= 0) return file;
     if (errno == EAGAIN) continue;
-    failure = errno == ENOLCK ? CopyFailure::NotLocked : CopyFailure::CopyNotMade;
+    failure = errno == ENOLCK ? CopyFailure::NotLocked
+                              : DiskCopyFailure(SaveFaultOf(errno), CopyFailure::CopyNotMade);
     if (errno != EEXIST || NamesFile(path, source, false)) return -1;
     const int standing = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const int openError = errno;
     struct stat status;
     const bool regular = standing >= 0 && fstat(standing, &status) == 0 && S_ISREG(status.st_mode);
-    const bool free = regular && flock(standing, LOCK_EX | LOCK_NB) == 0;
+    const bool free = regular && LockFile(standing, LOCK_EX | LOCK_NB);
     if (regular && !free && errno == EWOULDBLOCK) {
       if (!noticed && notice != nullptr) notice();
       noticed = true;
@@ -285,10 +254,14 @@ int MakeLockedCopy(const char* path, const FileIdentity& source, bool folderLock
   }
 }
 
-// Removes a file noted in made, and its note.
+// Removes a file noted in made, and its note, with every signal held off:
+// a fatal signal between the two would remove by path whatever another had
+// made there since.
 void RemoveMadeFile(const char* path, const char* volatile& made) {
+  const sigset_t before = HoldEverySignal();
   unlink(path);
   made = nullptr;
+  ReleaseSignals(before);
 }
 
 // Waits for the directory's lock, saying so once when it is not free at
@@ -296,14 +269,10 @@ void RemoveMadeFile(const char* path, const char* volatile& made) {
 int LockDirectory(const char* directory, WaitNotice notice, bool& noticed) {
   const int lock = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (lock < 0) return -1;
-  if (flock(lock, LOCK_EX | LOCK_NB) == 0) return lock;
+  if (LockFile(lock, LOCK_EX | LOCK_NB)) return lock;
   noticed = errno == EWOULDBLOCK;
   if (noticed && notice != nullptr) notice();
-  int locked;
-  do {
-    locked = flock(lock, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
+  if (!LockFile(lock, LOCK_EX)) {
     close(lock);
     return -1;
   }
@@ -316,27 +285,47 @@ void UnlockDirectory(WorkingCopy& copy) {
   copy.lock = -1;
 }
 
-bool WriteAll(int file, const uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = write(file, bytes, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
+// Why what stands at path may not be replaced, or None: it is the source,
+// by its own name or through a link there; it is a folder; or it is a
+// regular file that its user may not write, which keeps its place as it did
+// when outputs were truncated in place. A link, FIFO or device is only an
+// entry to replace.
+SaveFault ReplaceRefusal(const char* path, const FileIdentity& source) {
+  struct stat standing;
+  if (lstat(path, &standing) != 0) return SaveFault::None;
+  if (S_ISLNK(standing.st_mode)) {
+    return NamesFile(path, source, true) ? SaveFault::OutputIsSource : SaveFault::None;
   }
-  return true;
+  if (IsSameFile(IdentityOf(standing), source)) return SaveFault::OutputIsSource;
+  if (S_ISDIR(standing.st_mode)) return SaveFault::EntryInTheWay;
+  if (S_ISREG(standing.st_mode) && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) {
+    return SaveFault::OutputNotWritable;
+  }
+  return SaveFault::None;
 }
 
-// What stands at path may be replaced: it is not the source, by its own
-// name or through a link there, and it is not a regular file that its user
-// may not write, which keeps its place as it did when outputs were truncated
-// in place. A link, FIFO or device is only an entry to replace.
-bool MayReplace(const char* path, const FileIdentity& source) {
-  struct stat standing;
-  if (lstat(path, &standing) != 0) return true;
-  if (S_ISLNK(standing.st_mode)) return !NamesFile(path, source, true);
-  return !IsSameFile(IdentityOf(standing), source) &&
-         (!S_ISREG(standing.st_mode) || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0);
+// The folder that holds path, where another user's entry may be renamed
+// over only by its owner or the folder's (the sticky bit).
+bool InStickyFolder(const char* path) {
+  char folder[PathBufferSize];
+  const char* separator = std::strrchr(path, '/');
+  const std::size_t length = separator == nullptr ? 0 : static_cast<std::size_t>(separator - path);
+  if (length >= sizeof folder) return false;
+  std::memcpy(folder, path, length);
+  folder[length] = '\0';
+  struct stat status;
+  return stat(length == 0 ? (separator == nullptr ? "." : "/") : folder, &status) == 0 &&
+         (status.st_mode & S_ISVTX) != 0;
+}
+
+// Why a rename over path failed: a co-user's entry in a sticky folder is
+// in the way, as the program would say of one it refused itself; any other
+// error is the system's.
+SaveFailure RenameFailure(const char* path, int error) {
+  if ((error == EPERM || error == EACCES) && InStickyFolder(path)) {
+    return SaveFailure{SaveFault::EntryInTheWay, 0};
+  }
+  return SystemFailure(error);
 }
 
 // Why a working copy could not be made at to: an entry there that this run
@@ -380,7 +369,7 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t, std::size_t capa
   fullPath[1] = '\0';
   std::size_t length = 1;
   if (path[0] != '/') {
-    char workingDirectory[PathUnitCapacity];
+    char workingDirectory[PathBufferSize];
     if (getcwd(workingDirectory, sizeof workingDirectory) == nullptr) {
       // A working folder that has been removed leaves a relative path nothing to name.
       if (errno == ENOENT) why = CopyFailure::NoFile;
@@ -405,18 +394,20 @@ bool MakeWorkingCopy(const char* from, const char* directory, const char* to,
   CopyFailure refused = CopyFailure::CopyNotMade;
   const int destination =
       MakeLockedCopy(to, copy.source, copy.lock >= 0, notice, noticed, refused);
-  const bool copied = destination >= 0 && CopyContent(source, destination, maxBytes);
+  SaveFault written = SaveFault::None;
+  const bool copied = destination >= 0 && CopyContent(source, destination, maxBytes, written);
   close(source);
   if (!copied) {
     // The source at the copy's own name is no fault of the directory. A
-    // folder refused for want of its lock says so; otherwise what stands at
-    // the copy's name tells an entry in the way from a folder not written.
+    // folder refused for want of its lock or of room says so; otherwise what
+    // stands at the copy's name tells an entry in the way from a folder not
+    // written.
     if (destination < 0 && NamesFile(to, copy.source, false)) {
       refused = CopyFailure::Other;
     } else if (destination < 0 && refused == CopyFailure::CopyNotMade) {
       refused = RefusalOf(directory, to);
     }
-    copy.failure = WorkingCopyFailure(destination >= 0, refused);
+    copy.failure = WorkingCopyFailure(destination >= 0, refused, written);
     // A partial copy is no copy.
     if (destination >= 0) {
       close(destination);
@@ -435,8 +426,7 @@ std::size_t ReadWorkingCopy(const WorkingCopy& copy, uint8_t* bytes, std::size_t
   const int file = static_cast<int>(copy.handle);
   std::size_t read = 0;
   while (read < capacity) {
-    const ssize_t got = pread(file, bytes + read, capacity - read, static_cast<off_t>(read));
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = ReadSomeAt(file, bytes + read, capacity - read, static_cast<off_t>(read));
     if (got <= 0) break;
     read += static_cast<std::size_t>(got);
   }
@@ -453,8 +443,7 @@ bool ReadSourceFile(const char* path, uint8_t* bytes, std::size_t capacity, std:
   if (file < 0) return false;
   bool read = true;
   while (size < capacity) {
-    const ssize_t got = ::read(file, CopyBuffer, CopyBufferSize);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = ReadSome(file, CopyBuffer, CopyBufferSize);
     if (got <= 0) {
       read = got == 0;
       break;
@@ -477,48 +466,121 @@ void RemoveWorkingCopy(WorkingCopy& copy, const char* path) {
   UnlockDirectory(copy);
 }
 
+// Drawn once from the clock and where the stack lies, then mixed with the
+// process number, so that a forked process draws names of its own.
 void NameNewOutput(char (&name)[NewOutputNameSize], unsigned attempt) {
-  std::snprintf(name, sizeof name, "%08x",
-                static_cast<unsigned>(getpid()) + attempt * NewOutputNameStep);
+  static uint64_t drawn = 0;
+  if (drawn == 0) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const uint64_t stack = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(&now));
+    const uint64_t nanoseconds =
+        static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+    drawn = (nanoseconds ^ (stack << 20)) | 1;
+  }
+  NameNewOutputFrom(drawn, static_cast<uint64_t>(getpid()), attempt, name);
 }
+
+namespace {
+
+// The new file of an output, made under newPath or, where an entry holds
+// that name, the next attempt's name written over its end; -1, with errno
+// set, when none can be made.
+int CreateNewOutput(char* newPath) {
+  const std::size_t nameAt = std::strlen(newPath) - (NewOutputNameSize - 1);
+  for (unsigned attempt = 0; attempt < NewOutputNameAttempts; ++attempt) {
+    if (attempt > 0) {
+      char name[NewOutputNameSize];
+      NameNewOutput(name, attempt);
+      std::memcpy(newPath + nameAt, name, NewOutputNameSize - 1);
+    }
+    const int file = CreateFreshFile(newPath, O_WRONLY, 0666, MadeNewOutput);
+    if (file >= 0 || errno != EEXIST) return file;
+  }
+  return -1;
+}
+
+bool SaveFailed(SaveOutcome& outcome, SaveFailure failure) {
+  outcome.failure = failure;
+  return false;
+}
+
+}  // namespace
 
 // Mode 0666 less the umask, as a file that the user makes. On the disk
 // before it takes the output's name, so that a power cut leaves there the
-// earlier output or the whole new one, never an empty or cut file.
+// earlier output or the whole new one, never an empty or cut file. The
+// rename and the note's withdrawal hold off every signal, so that none
+// between them removes whatever another has made at the new file's name.
 bool SaveOutput(const WorkingCopy& copy, char* newPath, const char* path, const uint8_t* bytes,
-                std::size_t size) {
-  // The first name, the process's own, may hold what a run of the same
-  // number left and is cleared; a name past it, which another run may own,
-  // is only tried.
-  int file = CreateFreshFile(newPath, O_WRONLY, 0666, copy.source, MadeNewOutput);
-  for (unsigned attempt = 1; file < 0 && attempt < NewOutputNameAttempts; ++attempt) {
-    char name[NewOutputNameSize];
-    NameNewOutput(name, attempt);
-    std::memcpy(newPath + std::strlen(newPath) - (NewOutputNameSize - 1), name,
-                NewOutputNameSize - 1);
-    file = CreateFreshFile(newPath, O_WRONLY, 0666, copy.source, MadeNewOutput, false);
+                std::size_t size, SaveOutcome& outcome) {
+  outcome = SaveOutcome{};
+  const int file = CreateNewOutput(newPath);
+  if (file < 0) return SaveFailed(outcome, SystemFailure(errno));
+  bool written = WriteAll(file, bytes, size) && fsync(file) == 0;
+  int error = errno;
+  struct stat made;
+  if (written && fstat(file, &made) == 0) outcome.saved = IdentityOf(made);
+  if (close(file) != 0 && written) {
+    written = false;
+    error = errno;
   }
-  if (file < 0) return false;
-  const bool written = WriteAll(file, bytes, size) && fsync(file) == 0;
-  const bool closed = close(file) == 0;
-  if (written && closed && MayReplace(path, copy.source) && rename(newPath, path) == 0) {
-    MadeNewOutput = nullptr;
-    return true;
+  SaveFailure failure = written ? SaveFailure{ReplaceRefusal(path, copy.source), 0}
+                                : SystemFailure(error);
+  if (failure.fault == SaveFault::None) {
+    const sigset_t before = HoldEverySignal();
+    const bool renamed = rename(newPath, path) == 0;
+    if (renamed) MadeNewOutput = nullptr;
+    const int renameError = errno;
+    ReleaseSignals(before);
+    if (renamed) return true;
+    failure = RenameFailure(path, renameError);
   }
   RemoveMadeFile(newPath, MadeNewOutput);
-  return false;
+  return SaveFailed(outcome, failure);
 }
 
 // The directory's lock is the directory open for reading, which fsync takes.
 // Where it could not be opened, the whole file system holding the working
 // copy is flushed instead (every file system, without Linux's syncfs): the
 // one way to a folder that cannot be read.
-bool FlushOutputFolder(const WorkingCopy& copy) {
-  if (copy.lock >= 0) return fsync(static_cast<int>(copy.lock)) == 0;
+bool FlushOutputFolder(const WorkingCopy& copy, SaveFailure& failure) {
+  failure = SaveFailure{SaveFault::None, 0};
 #if TREVOK_LINUX_CALLS
-  return syncfs(static_cast<int>(copy.handle)) == 0;
+  const bool flushed = copy.lock >= 0 ? fsync(static_cast<int>(copy.lock)) == 0
+                                      : syncfs(static_cast<int>(copy.handle)) == 0;
 #else
-  sync();
-  return true;
+  bool flushed = true;
+  if (copy.lock >= 0) {
+    flushed = fsync(static_cast<int>(copy.lock)) == 0;
+  } else {
+    sync();
+  }
 #endif
+  if (!flushed) failure = SystemFailure(errno);
+  return flushed;
+}
+
+bool IdentifyFile(const char* path, FileIdentity& identity) {
+  struct stat status;
+  if (stat(path, &status) != 0) return false;
+  identity = IdentityOf(status);
+  return true;
+}
+
+// POSIX's errors as they reach a save: a file system made read-only (after
+// an error, by a remount) gives EROFS even to a file already open.
+SaveFault SaveFaultOf(int systemError) {
+  switch (systemError) {
+    case ENOSPC:
+      return SaveFault::DiskFull;
+    case EDQUOT:
+      return SaveFault::QuotaUsedUp;
+    case EROFS:
+      return SaveFault::ReadOnlyDisk;
+    case EIO:
+      return SaveFault::DiskError;
+    default:
+      return SaveFault::SystemRefused;
+  }
 }

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +24,7 @@ const char* StartedName = nullptr;
 #if TREVOK_LINUX_CALLS
 // The path the program was started by, from the record the kernel gives
 // every process.
-const char* StartedPath(char (&)[PATH_MAX]) {
+const char* StartedPath(char (&)[PathBufferSize]) {
   return reinterpret_cast<const char*>(getauxval(AT_EXECFN));
 }
 #else
@@ -33,10 +32,10 @@ const char* StartedPath(char (&)[PATH_MAX]) {
 // name with a slash as it stands; one without, in the first folder of PATH
 // (the system's own list where PATH is unset) that holds a runnable file of
 // that name, an empty folder being the working one.
-const char* StartedPath(char (&found)[PATH_MAX]) {
+const char* StartedPath(char (&found)[PathBufferSize]) {
   if (StartedName == nullptr || StartedName[0] == '\0') return nullptr;
   if (std::strchr(StartedName, '/') != nullptr) return StartedName;
-  char systemFolders[PATH_MAX];
+  char systemFolders[PathBufferSize];
   const char* folders = std::getenv("PATH");
   if (folders == nullptr) {
     const std::size_t size = confstr(_CS_PATH, systemFolders, sizeof systemFolders);
@@ -63,9 +62,10 @@ const char* StartedPath(char (&found)[PATH_MAX]) {
 // That path made full against the working folder the program started in,
 // with its links resolved as /proc's are.
 bool GetStartedName(char* path, std::size_t limit) {
-  char found[PATH_MAX];
+  char found[PathBufferSize];
   const char* started = StartedPath(found);
-  char resolved[PATH_MAX];
+  // realpath fills a buffer of the longest path.
+  char resolved[PathBufferSize];
   if (started == nullptr || realpath(started, resolved) == nullptr) return false;
   const std::size_t length = std::strlen(resolved);
   if (length >= limit) return false;

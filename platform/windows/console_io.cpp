@@ -10,6 +10,7 @@
 
 #include "platform/windows/console_keys.h"
 #include "platform/windows/standard_handles.h"
+#include "platform/windows/system_calls.h"
 #include "platform/windows/wide_text.h"
 
 namespace {
@@ -180,26 +181,7 @@ void CloseConsole(bool closeOutput) {
 // To a console as UTF-16, which it shows whatever its code page; elsewhere
 // (a parent's own handles) the UTF-8 bytes as they are.
 void WriteConsoleText(const char* text, std::size_t length) {
-  if (Output == nullptr || Output == INVALID_HANDLE_VALUE || length == 0) return;
-  if (!IsConsoleHandle(Output)) {
-    DWORD written = 0;
-    while (length > 0 && WriteFile(Output, text, static_cast<DWORD>(length), &written, nullptr) &&
-           written > 0) {
-      text += written;
-      length -= written;
-    }
-    return;
-  }
-  std::vector<wchar_t> wide;
-  std::size_t units = 0;
-  if (!Widened(text, length, wide, units)) return;
-  const wchar_t* next = wide.data();
-  DWORD written = 0;
-  while (units > 0 && WriteConsoleW(Output, next, static_cast<DWORD>(units), &written, nullptr) &&
-         written > 0) {
-    next += written;
-    units -= written;
-  }
+  WriteToHandle(Output, text, length);
 }
 
 namespace {

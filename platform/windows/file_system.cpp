@@ -8,20 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/windows/system_calls.h"
 #include "platform/windows/wide_text.h"
 
 const char PathSeparator = '\\';
 // A name is UTF-16 units, which may hold a surrogate without its partner.
 const bool NamesHoldLoneSurrogates = true;
+// A file system that makes short (8.3) names (NTFS where they are on, FAT,
+// Wine) reaches an entry by its short name too.
+const bool FilesHaveShortNames = true;
 
 namespace {
 
 // How long a conversion waits between two tries at a working copy in use.
 constexpr DWORD RetryMilliseconds = 100;
-
-// The UTF-16 forms of the paths that one call takes; everything runs on one thread.
-WidePath FirstPath;
-WidePath SecondPath;
 
 // FileIdInfo where the file system gives it; the older, shorter number where
 // it does not (FAT).
@@ -41,20 +41,23 @@ bool IdentityOf(HANDLE file, FileIdentity& identity) {
   return true;
 }
 
-// What stands at path, a link followed, is the file of identity. Opened for
-// no access at all, which no sharing mode refuses, not even a run's own
-// working copy's.
-bool NamesFile(const wchar_t* path, const FileIdentity& identity) {
+// The identity of what stands at path, a link followed. Opened for no
+// access at all, which no sharing mode refuses, not even a run's own working
+// copy's.
+bool IdentifyWide(const wchar_t* path, FileIdentity& identity) {
   const HANDLE file =
       CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  FileIdentity standing;
-  const bool same = IdentityOf(file, standing) &&
-                    standing.volume == identity.volume &&
-                    std::memcmp(standing.number, identity.number, sizeof standing.number) == 0;
+  const bool identified = IdentityOf(file, identity);
   CloseHandle(file);
-  return same;
+  return identified;
+}
+
+// What stands at path, a link followed, is the file of identity.
+bool NamesFile(const wchar_t* path, const FileIdentity& identity) {
+  FileIdentity standing;
+  return IdentifyWide(path, standing) && IsSameFile(standing, identity);
 }
 
 // Why a source would not open. A folder is refused as access denied, as an
@@ -104,88 +107,113 @@ HANDLE OpenSource(const wchar_t* path, CopyFailure& failure) {
   return file;
 }
 
-// Another run's working copy, open without sharing, refuses an open for
-// reading with a sharing violation. Opened so, it is never written, and a
-// link there is opened itself, not followed, where the system can tell.
-bool HeldByAnotherRun(const wchar_t* path) {
+#ifdef TREVOK_MARK_HAND_OVER
+// For the tests alone: once, between a failed make of the working copy and
+// the look at what stands at its name, the file that TREVOK_HAND_OVER_MARK
+// names is made, and the look waits until the test has removed it, having
+// ended another run's hold meanwhile.
+void HandOverMoment() {
+  static bool marked = false;
+  char path[MAX_PATH] = "";
+  if (marked || GetEnvironmentVariableA("TREVOK_HAND_OVER_MARK", path, sizeof path) == 0) return;
+  marked = true;
+  CloseHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                          nullptr));
+  while (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) Sleep(10);
+}
+#else
+void HandOverMoment() {}
+#endif
+
+// What a look at the working copy's name finds there.
+enum class Standing {
+  Gone,   // nothing: what the make met there has gone since
+  Held,   // another run's copy, open without sharing, or closed and going
+  Entry,  // an entry that no run holds
+};
+
+// Opened for reading, so never written, and a link there is opened itself,
+// not followed, where the system can tell. Another run's copy refuses the
+// open with a sharing violation; one whose last handle has just closed, with
+// access denied until it is gone, as it refuses a look at its attributes.
+Standing LookAtWorkingCopy(const wchar_t* path) {
   const HANDLE file =
       CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING,
                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
-    return false;
+    return Standing::Entry;
   }
-  return GetLastError() == ERROR_SHARING_VIOLATION;
+  DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION) return Standing::Held;
+  if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
+    error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) return Standing::Held;
+  }
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Standing::Gone
+                                                                        : Standing::Entry;
 }
 
 // The working copy is the directory's lock: made new with no sharing, so
 // that a second conversion finds it in use by any spelling of its path
 // (another case, a short name, a mapped drive, a share), from any session or
 // machine; and deleted when it closes, however the process ends. While it
-// is in use the conversion waits, saying so once. Any other entry at its
-// name (a link, a hard link to a user's file, a copy a crash left) is never
-// opened for writing or deleted: the copy fails with failure NameTaken. The
-// source itself at that name keeps the copy from being made as any entry does.
+// is in use the conversion waits, saying so once; one that goes between a
+// failed make and the look at it is another run's hand-over, and the make is
+// tried again at once. Any other entry at its name (a link, a hard link to a
+// user's file, a copy a crash left) is never opened for writing or deleted:
+// the copy fails with failure NameTaken. The source itself at that name
+// keeps the copy from being made as any entry does. A make refused as access
+// denied twice over with nothing there is the folder's refusal: CopyNotMade.
 HANDLE OpenWorkingCopy(const wchar_t* path, WaitNotice notice, CopyFailure& failure) {
   bool noticed = false;
+  int deniedWithNothingThere = 0;
   for (;;) {
     const HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                     CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     const DWORD error = GetLastError();
-    // A working copy whose last handle has just closed is refused until it is gone.
-    const bool closing = error == ERROR_ACCESS_DENIED &&
-                         GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
-                         GetLastError() == ERROR_ACCESS_DENIED;
-    const bool standing = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
-                          (error == ERROR_ACCESS_DENIED && !closing);
-    if (standing && !HeldByAnotherRun(path)) {
-      failure = CopyFailure::NameTaken;
+    const bool denied = error == ERROR_ACCESS_DENIED;
+    if (!denied && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      failure = DiskCopyFailure(SaveFaultOf(static_cast<int>(error)), CopyFailure::CopyNotMade);
       return INVALID_HANDLE_VALUE;
     }
-    if (!standing && !closing) {
-      failure = CopyFailure::CopyNotMade;
-      return INVALID_HANDLE_VALUE;
+    HandOverMoment();
+    switch (LookAtWorkingCopy(path)) {
+      case Standing::Entry:
+        failure = CopyFailure::NameTaken;
+        return INVALID_HANDLE_VALUE;
+      case Standing::Gone:
+        deniedWithNothingThere = denied ? deniedWithNothingThere + 1 : 0;
+        if (deniedWithNothingThere == 2) {
+          failure = CopyFailure::CopyNotMade;
+          return INVALID_HANDLE_VALUE;
+        }
+        continue;
+      case Standing::Held:
+        deniedWithNothingThere = 0;
+        if (!noticed && notice != nullptr) notice();
+        noticed = true;
+        Sleep(RetryMilliseconds);
+        continue;
     }
-    if (!noticed && notice != nullptr) notice();
-    noticed = true;
-    Sleep(RetryMilliseconds);
   }
 }
 
-bool ReadAll(HANDLE file, uint8_t* bytes, std::size_t capacity, std::size_t& read) {
-  read = 0;
-  while (read < capacity) {
-    DWORD got = 0;
-    if (!ReadFile(file, bytes + read, static_cast<DWORD>(capacity - read), &got, nullptr)) {
-      return false;
-    }
-    if (got == 0) break;
-    read += got;
-  }
-  return true;
-}
-
-bool WriteAll(HANDLE file, const uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    DWORD put = 0;
-    if (!WriteFile(file, bytes, static_cast<DWORD>(size), &put, nullptr) || put == 0) return false;
-    bytes += put;
-    size -= put;
-  }
-  return true;
-}
-
-bool CopyContent(HANDLE source, HANDLE destination, std::size_t maxBytes) {
+// A write that fails says why in written.
+bool CopyContent(HANDLE source, HANDLE destination, std::size_t maxBytes, SaveFault& written) {
   std::size_t copied = 0;
   while (copied < maxBytes) {
     const std::size_t wanted =
         maxBytes - copied < CopyBufferSize ? maxBytes - copied : CopyBufferSize;
     std::size_t got = 0;
     if (!ReadAll(source, CopyBuffer, wanted, got)) return false;
-    if (!WriteAll(destination, CopyBuffer, got)) return false;
+    if (!WriteAll(destination, CopyBuffer, got)) {
+      written = SaveFaultOf(static_cast<int>(GetLastError()));
+      return false;
+    }
     copied += got;
     if (got < wanted) break;
   }
@@ -202,13 +230,18 @@ bool MarkForDeletion(HANDLE file, bool deleted) {
                                     sizeof disposition) != 0;
 }
 
-// A file the user may not write keeps its place, as Windows itself keeps a
+// Why what stands at path may not be replaced, or None: it is the source
+// (by any spelling of its name, or a link to it), a folder, or a file the
+// user may not write, which keeps its place as Windows itself keeps a
 // read-only file from being replaced (where Wine would replace it), and as
 // it did when outputs were truncated in place.
-bool MayReplace(const wchar_t* path, const FileIdentity& source) {
-  if (NamesFile(path, source)) return false;
+SaveFault ReplaceRefusal(const wchar_t* path, const FileIdentity& source) {
+  if (NamesFile(path, source)) return SaveFault::OutputIsSource;
   const DWORD attributes = GetFileAttributesW(path);
-  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SaveFault::None;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return SaveFault::EntryInTheWay;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return SaveFault::OutputNotWritable;
+  return SaveFault::None;
 }
 
 }  // namespace
@@ -219,26 +252,25 @@ std::size_t PathLength(const char* path) {
   for (std::size_t at = 0; at < bytes;) {
     uint32_t codePoint = 0;
     at += NextPathCharacter(path + at, bytes - at, codePoint);
-    // A code point past the first plane is a pair of units.
-    length += codePoint != StrayByte && codePoint >= 0x10000 ? 2 : 1;
+    length += WideUnitsOf(codePoint);
   }
   return length;
 }
 
 bool IsSameName(const char* one, const char* other) {
-  return WidenPath(one, FirstPath) && WidenPath(other, SecondPath) &&
-         CompareStringOrdinal(FirstPath.text, -1, SecondPath.text, -1, TRUE) == CSTR_EQUAL;
+  return WidenPath(one, FirstWidePath) && WidenPath(other, SecondWidePath) &&
+         CompareStringOrdinal(FirstWidePath.text, -1, SecondWidePath.text, -1, TRUE) == CSTR_EQUAL;
 }
 
 // FNV-1a over the UTF-16 units in upper case, as an ordinal comparison that
 // ignores case sees them.
 std::size_t NameHash(const char* name) {
   uint64_t hash = 0xCBF29CE484222325u;
-  if (!WidenPath(name, FirstPath)) return 0;
-  const DWORD length = static_cast<DWORD>(wcslen(FirstPath.text));
-  CharUpperBuffW(FirstPath.text, length);
+  if (!WidenPath(name, FirstWidePath)) return 0;
+  const DWORD length = static_cast<DWORD>(wcslen(FirstWidePath.text));
+  CharUpperBuffW(FirstWidePath.text, length);
   for (DWORD at = 0; at < length; ++at) {
-    hash = (hash ^ static_cast<uint16_t>(FirstPath.text[at])) * 0x100000001B3u;
+    hash = (hash ^ static_cast<uint16_t>(FirstWidePath.text[at])) * 0x100000001B3u;
   }
   return static_cast<std::size_t>(hash);
 }
@@ -248,20 +280,27 @@ bool GetFullPath(const char* path, char* fullPath, std::size_t size, std::size_t
   CopyFailure ignored;
   CopyFailure& why = failure != nullptr ? *failure : ignored;
   why = CopyFailure::PathTooLong;
-  if (!WidenPath(path, FirstPath)) return false;
+  if (!WidenPath(path, FirstWidePath)) return false;
   wchar_t* filePart = nullptr;
-  const DWORD length =
-      GetFullPathNameW(FirstPath.text, static_cast<DWORD>(capacity), SecondPath.text, &filePart);
+  if (capacity > PathUnitCapacity) capacity = PathUnitCapacity;
+  const DWORD room = static_cast<DWORD>(capacity);
+  const DWORD length = GetFullPathNameW(FirstWidePath.text, room, SecondWidePath.text, &filePart);
   // A length of capacity or more is the room it would need; 0 is a name it
   // cannot make full (Wine's answer to a path of spaces), which names nothing.
   if (length == 0) why = CopyFailure::NoFile;
-  return length > 0 && length < capacity && NarrowText(SecondPath.text, length, fullPath, size);
+  if (length == 0 || length >= capacity) return false;
+  // An element given by its short (8.3) name is named by its long one, where
+  // the path leads to an entry; where it leads nowhere it stays as it is.
+  const DWORD longLength = GetLongPathNameW(SecondWidePath.text, FirstWidePath.text, room);
+  if (longLength >= capacity) return false;
+  const WidePath& named = longLength > 0 ? FirstWidePath : SecondWidePath;
+  return NarrowText(named.text, longLength > 0 ? longLength : length, fullPath, size);
 }
 
 bool MakeWorkingCopy(const char* from, const char*, const char* to, std::size_t maxBytes,
                      WaitNotice notice, WorkingCopy& copy) {
-  WidePath& sourcePath = FirstPath;
-  WidePath& copyPath = SecondPath;
+  WidePath& sourcePath = FirstWidePath;
+  WidePath& copyPath = SecondWidePath;
   copy.failure = CopyFailure::PathTooLong;
   if (!WidenPath(from, sourcePath) || !WidenPath(to, copyPath)) return false;
   const HANDLE source = OpenSource(sourcePath.text, copy.failure);
@@ -270,10 +309,12 @@ bool MakeWorkingCopy(const char* from, const char*, const char* to, std::size_t 
   CopyFailure refused = CopyFailure::Other;
   const bool identified = IdentityOf(source, copy.source);
   if (identified) file = OpenWorkingCopy(copyPath.text, notice, refused);
-  const bool copied = file != INVALID_HANDLE_VALUE && CopyContent(source, file, maxBytes);
+  SaveFault written = SaveFault::None;
+  const bool copied =
+      file != INVALID_HANDLE_VALUE && CopyContent(source, file, maxBytes, written);
   CloseHandle(source);
   if (!copied) {
-    copy.failure = WorkingCopyFailure(file != INVALID_HANDLE_VALUE, refused);
+    copy.failure = WorkingCopyFailure(file != INVALID_HANDLE_VALUE, refused, written);
     // A partial copy is no copy; closing it deletes it.
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     return false;
@@ -296,8 +337,8 @@ bool ReadSourceFile(const char* path, uint8_t* bytes, std::size_t capacity, std:
                     CopyFailure& failure) {
   size = 0;
   failure = CopyFailure::PathTooLong;
-  if (!WidenPath(path, FirstPath)) return false;
-  const HANDLE file = OpenSource(FirstPath.text, failure);
+  if (!WidenPath(path, FirstWidePath)) return false;
+  const HANDLE file = OpenSource(FirstWidePath.text, failure);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool read = ReadAll(file, bytes, capacity, size);
   CloseHandle(file);
@@ -310,9 +351,21 @@ void RemoveWorkingCopy(WorkingCopy& copy, const char*) {
   CloseHandle(reinterpret_cast<HANDLE>(copy.handle));
 }
 
+// Drawn once from the clocks and where the stack lies, then mixed with the
+// process number.
 void NameNewOutput(char (&name)[NewOutputNameSize], unsigned attempt) {
-  std::snprintf(name, sizeof name, "%08lx",
-                static_cast<unsigned long>(GetCurrentProcessId() + attempt * NewOutputNameStep));
+  static uint64_t drawn = 0;
+  if (drawn == 0) {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t stack = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(&now));
+    drawn = (static_cast<uint64_t>(counter.QuadPart) ^
+             (uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime) ^ (stack << 20)) |
+            1;
+  }
+  NameNewOutputFrom(drawn, GetCurrentProcessId(), attempt, name);
 }
 
 namespace {
@@ -330,20 +383,32 @@ void SaveStepDone() {
 void SaveStepDone() {}
 #endif
 
-// The new file at newPath, made new: an entry already there (a file that
-// a crash left, another run's) is never opened, another name is tried.
-HANDLE CreateNewOutput(char* newPath, WidePath& newWide) {
+// The new file at newPath, made new, or where an entry already holds that
+// name (a file that a crash left, another run's, a user's) the next
+// attempt's name written over its end: what stands there is never opened.
+// Access denied may be a name whose file is going. INVALID_HANDLE_VALUE,
+// with error set, when none can be made.
+HANDLE CreateNewOutput(char* newPath, WidePath& newWide, DWORD& error) {
+  const std::size_t nameAt = std::strlen(newPath) - (NewOutputNameSize - 1);
+  error = ERROR_FILE_EXISTS;
   for (unsigned attempt = 0; attempt < NewOutputNameAttempts; ++attempt) {
     if (attempt > 0) {
       char name[NewOutputNameSize];
       NameNewOutput(name, attempt);
-      std::memcpy(newPath + std::strlen(newPath) - (NewOutputNameSize - 1), name,
-                  NewOutputNameSize - 1);
+      std::memcpy(newPath + nameAt, name, NewOutputNameSize - 1);
     }
-    if (!WidenPath(newPath, newWide)) return INVALID_HANDLE_VALUE;
+    if (!WidenPath(newPath, newWide)) {
+      error = ERROR_FILENAME_EXCED_RANGE;
+      return INVALID_HANDLE_VALUE;
+    }
     const HANDLE file = CreateFileW(newWide.text, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
+    error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
+        error != ERROR_ACCESS_DENIED) {
+      return INVALID_HANDLE_VALUE;
+    }
   }
   return INVALID_HANDLE_VALUE;
 }
@@ -364,6 +429,19 @@ bool RenameOver(HANDLE file, const WidePath& path) {
                                     sizeof rename.info + length * sizeof(wchar_t)) != 0;
 }
 
+// The save's failure: the file closed, which its mark for deletion takes
+// with it, and why.
+bool SaveFailed(HANDLE file, SaveOutcome& outcome, SaveFailure failure) {
+  CloseHandle(file);
+  outcome.failure = failure;
+  return false;
+}
+
+// The system's error now, sorted.
+SaveFailure LastFailure() {
+  return SystemFailure(static_cast<int>(GetLastError()));
+}
+
 }  // namespace
 
 // Deleted on close until the moment it takes the output's name, and on the
@@ -372,44 +450,84 @@ bool RenameOver(HANDLE file, const WidePath& path) {
 // flush after the rename writes the new name through, as
 // MOVEFILE_WRITE_THROUGH does for a move by path.
 bool SaveOutput(const WorkingCopy& copy, char* newPath, const char* path, const uint8_t* bytes,
-                std::size_t size) {
-  WidePath& newWide = FirstPath;
-  WidePath& wide = SecondPath;
-  if (!WidenPath(path, wide)) return false;
-  const HANDLE file = CreateNewOutput(newPath, newWide);
-  if (file == INVALID_HANDLE_VALUE) return false;
+                std::size_t size, SaveOutcome& outcome) {
+  outcome = SaveOutcome{};
+  WidePath& newWide = FirstWidePath;
+  WidePath& wide = SecondWidePath;
+  if (!WidenPath(path, wide)) {
+    outcome.failure = SystemFailure(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  DWORD error = 0;
+  const HANDLE file = CreateNewOutput(newPath, newWide, error);
+  if (file == INVALID_HANDLE_VALUE) {
+    outcome.failure = SystemFailure(static_cast<int>(error));
+    return false;
+  }
   SaveStepDone();
   if (!MarkForDeletion(file, true)) {
-    CloseHandle(file);
+    const SaveFailure failure = LastFailure();
+    SaveFailed(file, outcome, failure);
     DeleteFileW(newWide.text);
     return false;
   }
   SaveStepDone();
-  const bool written = WriteAll(file, bytes, size);
-  if (written) SaveStepDone();
-  const bool flushed = written && FlushFileBuffers(file) != 0;
-  if (flushed) SaveStepDone();
-  const bool saved = flushed && MayReplace(wide.text, copy.source) && MarkForDeletion(file, false);
-  if (!saved) {
-    CloseHandle(file);
-    return false;
+  IdentityOf(file, outcome.saved);
+  if (!WriteAll(file, bytes, size)) return SaveFailed(file, outcome, LastFailure());
+  SaveStepDone();
+  if (FlushFileBuffers(file) == 0) return SaveFailed(file, outcome, LastFailure());
+  SaveStepDone();
+  const SaveFault refusal = ReplaceRefusal(wide.text, copy.source);
+  if (refusal != SaveFault::None) return SaveFailed(file, outcome, SaveFailure{refusal, 0});
+  if (!MarkForDeletion(file, false)) return SaveFailed(file, outcome, LastFailure());
+  SaveStepDone();
+  if (!RenameOver(file, wide)) {
+    // Not renamed: it goes as it would have gone had it stayed marked.
+    const SaveFailure failure = LastFailure();
+    MarkForDeletion(file, true);
+    return SaveFailed(file, outcome, failure);
   }
   SaveStepDone();
-  if (RenameOver(file, wide)) {
-    SaveStepDone();
-    const bool renameFlushed = FlushFileBuffers(file) != 0;
-    SaveStepDone();
-    CloseHandle(file);
-    SaveStepDone();
-    return renameFlushed;
-  }
-  // Not renamed: it goes as it would have gone had it stayed marked.
-  MarkForDeletion(file, true);
+  const bool renameFlushed = FlushFileBuffers(file) != 0;
+  const SaveFailure flushFailure = LastFailure();
+  SaveStepDone();
   CloseHandle(file);
-  return false;
+  SaveStepDone();
+  if (!renameFlushed) outcome.failure = flushFailure;
+  return renameFlushed;
 }
 
 // Every rename is written through as it is made.
-bool FlushOutputFolder(const WorkingCopy&) {
+bool FlushOutputFolder(const WorkingCopy&, SaveFailure& failure) {
+  failure = SaveFailure{SaveFault::None, 0};
   return true;
+}
+
+bool IdentifyFile(const char* path, FileIdentity& identity) {
+  return WidenPath(path, FirstWidePath) && IdentifyWide(FirstWidePath.text, identity);
+}
+
+// Windows' errors as they reach a save or a copy's writes; mingw-w64's
+// headers lack the quota's.
+SaveFault SaveFaultOf(int systemError) {
+  constexpr DWORD DiskQuotaExceeded = 1295;
+  switch (static_cast<DWORD>(systemError)) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return SaveFault::DiskFull;
+    case DiskQuotaExceeded:
+      return SaveFault::QuotaUsedUp;
+    case ERROR_WRITE_PROTECT:
+      return SaveFault::ReadOnlyDisk;
+    case ERROR_CRC:
+    case ERROR_SEEK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+      return SaveFault::DiskError;
+    default:
+      return SaveFault::SystemRefused;
+  }
 }

@@ -11,29 +11,6 @@
 
 namespace {
 
-// The UTF-16 forms of what one call takes; everything runs on one thread.
-WidePath GivenText;
-WidePath FullText;
-
-// Attributes of a full path of any length: past MAX_PATH only its \\?\ form
-// reaches it.
-DWORD AttributesOf(const wchar_t* fullPath) {
-  const DWORD attributes = GetFileAttributesW(fullPath);
-  if (attributes != INVALID_FILE_ATTRIBUTES || std::wcslen(fullPath) < MAX_PATH) {
-    return attributes;
-  }
-  std::wstring extended;
-  if (std::wcsncmp(fullPath, L"\\\\?\\", 4) == 0 || std::wcsncmp(fullPath, L"\\\\.\\", 4) == 0) {
-    return attributes;
-  }
-  if (std::wcsncmp(fullPath, L"\\\\", 2) == 0) {
-    extended = std::wstring(L"\\\\?\\UNC\\") + (fullPath + 2);
-  } else {
-    extended = std::wstring(L"\\\\?\\") + fullPath;
-  }
-  return GetFileAttributesW(extended.c_str());
-}
-
 // A name's characters in upper case, as an ordinal comparison that ignores
 // case sees them, a pair of surrogates being one character.
 std::u32string UpperCharacters(const wchar_t* name) {
@@ -98,16 +75,20 @@ const char* LastPart(const char* path) {
 // A path that Windows cannot make full, or one that is not well formed,
 // names no folder.
 FolderLookup LookUpFolder(const char* folder, std::string& fullPath) {
-  if (!WidenPath(folder, GivenText)) return FolderLookup::Missing;
-  const DWORD length = GetFullPathNameW(GivenText.text, LongestWidePath, FullText.text, nullptr);
+  // A folder that no path the program holds can name is too long for any
+  // file in it, whatever stands there.
+  if (PathLength(folder) >= PathUnitCapacity) return FolderLookup::TooLong;
+  if (!WidenPath(folder, FirstWidePath)) return FolderLookup::Missing;
+  const DWORD length =
+      GetFullPathNameW(FirstWidePath.text, PathUnitCapacity, SecondWidePath.text, nullptr);
   if (length == 0) return FolderLookup::Missing;
-  if (length >= LongestWidePath) return FolderLookup::TooLong;
-  const DWORD attributes = AttributesOf(FullText.text);
+  if (length >= PathUnitCapacity) return FolderLookup::TooLong;
+  const DWORD attributes = GetFileAttributesW(SecondWidePath.text);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return FolderLookup::Missing;
   }
   std::vector<char> narrow(static_cast<std::size_t>(length) * 3 + 1);
-  if (!NarrowText(FullText.text, length, narrow.data(), narrow.size())) {
+  if (!NarrowText(SecondWidePath.text, length, narrow.data(), narrow.size())) {
     return FolderLookup::Missing;
   }
   fullPath = narrow.data();
@@ -124,13 +105,12 @@ PatternMatch MatchNamePattern(const char* path, std::vector<std::string>& files)
   const char* part = LastPart(path);
   if (std::strpbrk(part, "*?") == nullptr) return PatternMatch::NotAPattern;
   const std::string folder(path, part);
-  std::size_t units = 0;
-  if (!WidenText(part, GivenText.text, LongestWidePath, units)) return PatternMatch::NoMatch;
-  const std::u32string pattern = UpperCharacters(GivenText.text);
-  if (!WidenPath((folder + "*").c_str(), GivenText)) return PatternMatch::NoMatch;
+  if (!WidenPath(part, FirstWidePath)) return PatternMatch::NoMatch;
+  const std::u32string pattern = UpperCharacters(FirstWidePath.text);
+  if (!WidenPath((folder + "*").c_str(), FirstWidePath)) return PatternMatch::NoMatch;
   WIN32_FIND_DATAW found;
-  const HANDLE search =
-      FindFirstFileExW(GivenText.text, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  const HANDLE search = FindFirstFileExW(FirstWidePath.text, FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return PatternMatch::NoMatch;
   std::vector<std::wstring> names;
   do {

@@ -41,39 +41,31 @@ bool RegisterProgramWindowClass() {
   return RegisterClassExA(&windowClass) != 0;
 }
 
-namespace {
-
-// The UTF-16 forms of what one call takes; everything runs on one thread.
-WidePath FirstText;
-WidePath SecondText;
-
-}  // namespace
-
 // A module path that fills the buffer may be cut: it is refused whole.
 void GetExecutablePath(char* path, std::size_t capacity) {
   path[0] = '\0';
-  const DWORD length = GetModuleFileNameW(nullptr, FirstText.text, PathUnitCapacity);
+  const DWORD length = GetModuleFileNameW(nullptr, FirstWidePath.text, PathUnitCapacity);
   if (length == 0 || length >= PathUnitCapacity ||
-      !NarrowText(FirstText.text, length, path, capacity)) {
+      !NarrowText(FirstWidePath.text, length, path, capacity)) {
     path[0] = '\0';
   }
 }
 
 // In place, in UTF-16: the last backslash is found by characters, not bytes.
 void RemoveLastPathElement(char* path) {
-  if (!WidenPath(path, FirstText)) return;
-  PathRemoveFileSpecW(FirstText.text);
+  if (!WidenPath(path, FirstWidePath)) return;
+  PathRemoveFileSpecW(FirstWidePath.text);
   // Never longer than it was, so it fits where it stood.
-  NarrowText(FirstText.text, std::wcslen(FirstText.text), path, std::strlen(path) + 1);
+  NarrowText(FirstWidePath.text, std::wcslen(FirstWidePath.text), path, std::strlen(path) + 1);
 }
 
 bool IsExistingDirectory(const char* path) {
-  return WidenPath(path, FirstText) && PathIsDirectoryW(FirstText.text) != FALSE;
+  return WidenPath(path, FirstWidePath) && PathIsDirectoryW(FirstWidePath.text) != FALSE;
 }
 
 void ShowStartupFailure(const char* text, const char* caption) {
-  if (WidenPath(text, FirstText) && WidenPath(caption, SecondText)) {
-    MessageBoxW(nullptr, FirstText.text, SecondText.text, MB_OK);
+  if (WidenPath(text, FirstWidePath) && WidenPath(caption, SecondWidePath)) {
+    MessageBoxW(nullptr, FirstWidePath.text, SecondWidePath.text, MB_OK);
   }
 }
 

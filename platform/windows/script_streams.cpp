@@ -4,43 +4,24 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/windows/system_calls.h"
 #include "platform/windows/wide_text.h"
 
 namespace {
 
-bool WriteBytes(HANDLE handle, const char* text, std::size_t length) {
-  while (length > 0) {
-    DWORD written = 0;
-    if (!WriteFile(handle, text, static_cast<DWORD>(length), &written, nullptr) || written == 0) {
-      return false;
-    }
-    text += written;
-    length -= written;
-  }
-  return true;
-}
-
+// UTF-16 for a console, which shows it whatever its code page.
 bool WriteCharacters(HANDLE handle, const char* text, std::size_t length) {
   // No UTF-8 character takes fewer bytes than UTF-16 units.
   std::vector<wchar_t> wide(length + 1);
   std::size_t units = 0;
-  if (!WidenText(text, wide.data(), wide.size(), units)) return false;
-  const wchar_t* next = wide.data();
-  while (units > 0) {
-    DWORD written = 0;
-    if (!WriteConsoleW(handle, next, static_cast<DWORD>(units), &written, nullptr) ||
-        written == 0) {
-      return false;
-    }
-    next += written;
-    units -= written;
-  }
-  return true;
+  const std::string copy(text, length);
+  return WidenText(copy.c_str(), wide.data(), wide.size(), units) &&
+         WriteConsoleAll(handle, wide.data(), units);
 }
 
-WidePath ListPath;
 
 }  // namespace
 
@@ -56,12 +37,15 @@ bool IsConsoleHandle(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
-bool WriteToHandle(HANDLE handle, const char* text) {
+bool WriteToHandle(HANDLE handle, const char* text, std::size_t length) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-  const std::size_t length = std::strlen(text);
   if (length == 0) return true;
   return IsConsoleHandle(handle) ? WriteCharacters(handle, text, length)
-                                 : WriteBytes(handle, text, length);
+                                 : WriteAll(handle, text, length);
+}
+
+bool WriteToHandle(HANDLE handle, const char* text) {
+  return WriteToHandle(handle, text, std::strlen(text));
 }
 
 // Nothing to ready: a run that opens no console has no keys to take.
@@ -90,9 +74,9 @@ bool ConsoleRunEndsWithWait() {
 // Only a file on a disk, or a pipe: a device or a console could block for
 // ever or never end. A folder does not open without backup semantics.
 bool OpenListFile(const char* path, std::intptr_t& list) {
-  if (!WidenPath(path, ListPath)) return false;
+  if (!WidenPath(path, FirstWidePath)) return false;
   const HANDLE file =
-      CreateFileW(ListPath.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      CreateFileW(FirstWidePath.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const DWORD type = GetFileType(file);

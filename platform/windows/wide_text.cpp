@@ -16,7 +16,7 @@ bool WidenText(const char* text, wchar_t* wide, std::size_t capacity, std::size_
       return false;
     }
     next += size;
-    const std::size_t units = codePoint >= FirstPairedCodePoint ? 2 : 1;
+    const std::size_t units = WideUnitsOf(codePoint);
     if (length + units >= capacity) return false;
     if (units == 2) {
       wide[length++] = static_cast<wchar_t>(LeadSurrogateOf(codePoint));
@@ -49,7 +49,14 @@ bool NarrowText(const wchar_t* wide, std::size_t length, char* text, std::size_t
   return true;
 }
 
+WidePath FirstWidePath;
+WidePath SecondWidePath;
+
+std::size_t WideUnitsOf(uint32_t codePoint) {
+  return codePoint != StrayByte && codePoint >= FirstPairedCodePoint ? 2 : 1;
+}
+
 bool WidenPath(const char* path, WidePath& wide) {
   std::size_t length = 0;
-  return WidenText(path, wide.text, LongestWidePath, length);
+  return WidenText(path, wide.text, sizeof wide.text / sizeof wide.text[0], length);
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file_system.h"
+
 // text as UTF-16 with a terminator in wide, capacity units in all; length
 // is the units before the terminator. False when text is not well formed or
 // does not fit.
@@ -15,14 +17,21 @@ bool WidenText(const char* text, wchar_t* wide, std::size_t capacity, std::size_
 // all. False when they do not fit.
 bool NarrowText(const wchar_t* wide, std::size_t length, char* text, std::size_t capacity);
 
-// The longest path Windows takes, in UTF-16 units with the terminator.
-constexpr std::size_t LongestWidePath = 32768;
+// The UTF-16 units that one code point takes: a pair past the first plane,
+// else one, as a stray byte (StrayByte) is one character of its own.
+std::size_t WideUnitsOf(uint32_t codePoint);
 
 // A path's UTF-16 form, held in a buffer of its own so that no call that
-// takes a path allocates.
+// takes a path allocates: as long as the longest path the program holds.
 struct WidePath {
-  wchar_t text[LongestWidePath];
+  wchar_t text[PathUnitCapacity];
 };
 
-// False when path is not well formed or too long for Windows.
+// False when path is not well formed or too long.
 bool WidenPath(const char* path, WidePath& wide);
+
+// The UTF-16 forms of the paths (or texts) that one call of the Windows
+// layer takes, at most two; everything runs on one thread, and no call
+// holds them past its return.
+extern WidePath FirstWidePath;
+extern WidePath SecondWidePath;

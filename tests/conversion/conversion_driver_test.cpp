@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include "conversion/records.h"
@@ -323,6 +320,14 @@ TEST(FailureTexts, AreWordedExactly) {
   EXPECT_STREQ(ProgramFolderNotWritableFormat,
                "The program's folder cannot be written: %s; give another with --output-dir");
   EXPECT_STREQ(SameNameFormat, "Another file of this run, %s, is saved as %s.tgr and %s.enl.");
+  EXPECT_STREQ(DiskFullReason, "The disk is full.");
+  EXPECT_STREQ(QuotaUsedUpReason, "The disk quota is used up.");
+  EXPECT_STREQ(ReadOnlyDiskReason, "The disk is read-only.");
+  EXPECT_STREQ(DiskErrorReason, "The disk reported an error.");
+  EXPECT_STREQ(SystemRefusedFormat, "The system refused the save (error %d).");
+  EXPECT_STREQ(OutputIsSourceFormat, "%s is the source itself, which is never written.");
+  EXPECT_STREQ(OutputNotWritableFormat,
+               "%s cannot be written (permission denied), so it stays as it was.");
   EXPECT_EQ(CopyFailureText("maps/stage1.dat"), "Couldn't locate file in 'maps/stage1.dat'");
 }
 
@@ -539,9 +544,17 @@ TEST_P(OwnOutput, SourceStaysWholeAndThatSaveFails) {
     if (c.reached == OwnOutputCase::HardLink) fs::create_hard_link(elsewhere, atOutput);
     if (c.reached == OwnOutputCase::SymbolicLink) fs::create_symlink(elsewhere, atOutput);
 
-    EXPECT_FALSE(ConvertFile(source.string().c_str(), ProgramFolderRun()).converted);
+    outcome_ = ConvertFile(source.string().c_str(), ProgramFolderRun());
+    EXPECT_FALSE(outcome_.converted);
 
     EXPECT_EQ(std::string(ConversionError), content.failure);
+    if (content.failure == std::string(TgrSaveFailureText) ||
+        content.failure == std::string(EnlSaveFailureText)) {
+      const char* extension = content.failure == std::string(TgrSaveFailureText) ? ".tgr" : ".enl";
+      char reason[FailureReasonSize];
+      std::snprintf(reason, sizeof reason, OutputIsSourceFormat, (baseName + extension).c_str());
+      EXPECT_STREQ(outcome_.reason, reason);
+    }
     EXPECT_EQ(ReadFileBytes(source), content.bytes) << "the source was written";
     EXPECT_EQ(ReadFileBytes(atOutput), content.bytes) << "its name there was written";
     std::set<std::string> expectedFiles = {c.programName};
@@ -565,21 +578,6 @@ TEST_F(Conversion, ReadOnlySourceConverts) {
   EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
   EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
   EXPECT_EQ(ReadFileBytes(source), ValidSource(2, 2, ThreeUnits));
-}
-
-// The working file as its own source must survive whole, however it is spelled.
-TEST_F(Conversion, WorkingFileAsSourceFailsTheCopyUntouched) {
-  const Bytes content = ValidSource(2, 2, ThreeUnits);
-  const fs::path workingFile = program_.path() / "temp.bin";
-  ASSERT_TRUE(WriteFileBytes(workingFile, content));
-  const WorkingDirectoryAt program(program_.path());
-  for (const std::string& typed : {workingFile.string(), std::string("temp.bin")}) {
-    SCOPED_TRACE(typed);
-    EXPECT_FALSE(ConvertFile(typed.c_str(), ProgramFolderRun()).converted);
-    EXPECT_EQ(std::string(ConversionError), CopyFailureText(typed));
-    EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"temp.bin"});
-    EXPECT_EQ(ReadFileBytes(workingFile), content);
-  }
 }
 
 // "./" repeated before name: a path of any length to the same file.
@@ -751,8 +749,13 @@ TEST_F(Conversion, OutputThatCannotOpenFailsItsSave) {
     if (tgrBlocked) {
       ASSERT_TRUE(WriteFileBytes(program.path() / "stage1.enl", EarlierEnl));
     }
-    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramFolderRun()).converted);
+    outcome_ = ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(),
+                           ProgramFolderRun());
+    EXPECT_FALSE(outcome_.converted);
     EXPECT_EQ(std::string(ConversionError), c.text);
+    char reason[FailureReasonSize];
+    std::snprintf(reason, sizeof reason, NameTakenFormat, c.blockedName, programText.c_str());
+    EXPECT_STREQ(outcome_.reason, reason);
     EXPECT_EQ(FilesIn(program.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
     EXPECT_TRUE(fs::is_directory(program.path() / c.blockedName));
     if (tgrBlocked) {
@@ -764,145 +767,7 @@ TEST_F(Conversion, OutputThatCannotOpenFailsItsSave) {
   ProgramDirectory = programText_.c_str();
 }
 
-// Whatever a crash or another program left at the names that the new output
-// files take, a folder with a file in it, which no run may remove, is only
-// passed by: the save takes a later name, and the folders stay as they were.
-TEST_F(Conversion, NewOutputNamesTakenByEntriesThatStayAreSkipped) {
-  std::set<std::string> expected = {"stage1.tgr", "stage1.enl"};
-  for (unsigned attempt = 0; attempt < 3; ++attempt) {
-    char name[NewOutputNameSize];
-    NameNewOutput(name, attempt);
-    fs::create_directory(program_.path() / name);
-    ASSERT_TRUE(WriteFileBytes(program_.path() / name / "kept", EarlierTgr));
-    expected.insert(name);
-  }
-  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(),
-                          ProgramFolderRun()).converted)
-      << ConversionError;
-  EXPECT_EQ(FilesIn(program_.path()), expected);
-  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 2));
-  EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
-  for (const std::string& name : expected) {
-    if (fs::is_directory(program_.path() / name)) {
-      EXPECT_EQ(ReadFileBytes(program_.path() / name / "kept"), EarlierTgr) << name;
-    }
-  }
-}
 
-#ifdef _WIN32
-// A file at the new output's name, which a run ended by force may leave,
-// is never opened or removed: the save takes a later name.
-TEST_F(Conversion, FileAtTheNewOutputNameStaysAndTheSaveGoesOn) {
-  char name[NewOutputNameSize];
-  NameNewOutput(name);
-  ASSERT_TRUE(WriteFileBytes(program_.path() / name, EarlierEnl));
-  ASSERT_TRUE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(),
-                          ProgramFolderRun()).converted)
-      << ConversionError;
-  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl", name}));
-  EXPECT_EQ(Output(name), EarlierEnl);
-  EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
-}
-
-// A read-only output stays as it is and fails its save, as Windows itself
-// keeps it from being replaced (where Wine would replace it).
-TEST_F(Conversion, ReadOnlyOutputFailsItsSaveAndStays) {
-  struct SaveCase {
-    const char* readOnlyName;
-    const char* text;
-  };
-  for (const SaveCase& c : {SaveCase{"stage1.tgr", TgrSaveFailureText},
-                            SaveCase{"stage1.enl", EnlSaveFailureText}}) {
-    SCOPED_TRACE(c.readOnlyName);
-    for (const char* name : {"stage1.tgr", "stage1.enl"}) {
-      const fs::path output = program_.path() / name;
-      if (fs::exists(output)) fs::permissions(output, fs::perms::owner_write, fs::perm_options::add);
-      ASSERT_TRUE(WriteFileBytes(output, EarlierTgr));
-    }
-    const fs::path readOnly = program_.path() / c.readOnlyName;
-    fs::permissions(readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramFolderRun()).converted);
-    EXPECT_EQ(std::string(ConversionError), c.text);
-    EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
-    EXPECT_EQ(ReadFileBytes(readOnly), EarlierTgr);
-  }
-}
-
-// An earlier output that another program holds open without sharing its
-// deletion cannot be replaced: that save fails, and it stays as it was.
-TEST_F(Conversion, OutputHeldOpenWithoutDeleteSharingFailsItsSave) {
-  const fs::path tgr = program_.path() / "stage1.tgr";
-  ASSERT_TRUE(WriteFileBytes(tgr, EarlierTgr));
-  const HANDLE held = CreateFileA(tgr.string().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(ConvertFile(Source("stage1.dat", ValidSource(2, 2, ThreeUnits)).c_str(), ProgramFolderRun()).converted);
-  CloseHandle(held);
-  EXPECT_EQ(std::string(ConversionError), TgrSaveFailureText);
-  EXPECT_EQ(FilesIn(program_.path()), std::set<std::string>{"stage1.tgr"});
-  EXPECT_EQ(ReadFileBytes(tgr), EarlierTgr);
-}
-#endif
-
-#ifndef _WIN32
-// Sources that are no regular file would block or never end: the copy refuses them at once.
-TEST_F(Conversion, FifoFailsTheCopyAtOnce) {
-  const std::string fifo = (sources_.path() / "stage1.dat").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ExpectCopyFailure(fifo);
-}
-
-// A FIFO, even one that no process reads, is only a name there: it is
-// replaced, never opened, so nothing waits on it.
-TEST_F(Conversion, FifoAtAnOutputIsReplacedUnopened) {
-  const std::string fifo = (program_.path() / "stage1.tgr").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
-  // A conversion that waits on the FIFO ends the suite by the alarm instead of hanging it.
-  alarm(10);
-  EXPECT_TRUE(ConvertFile(source.c_str(), ProgramFolderRun()).converted) << ConversionError;
-  alarm(0);
-  EXPECT_EQ(FilesIn(program_.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
-  struct stat status;
-  ASSERT_EQ(lstat(fifo.c_str(), &status), 0);
-  EXPECT_TRUE(S_ISREG(status.st_mode));
-  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 2));
-}
-
-// Each output is a new file that takes the earlier one's name: a hard link
-// to the earlier keeps the earlier bytes, and the mode is a new file's.
-TEST_F(Conversion, EachOutputIsANewFileUnderTheEarlierOnesName) {
-  const std::string source = Source("stage1.dat", ValidSource(2, 2, ThreeUnits));
-  for (const char* name : {"stage1.tgr", "stage1.enl"}) {
-    const fs::path earlier = program_.path() / name;
-    ASSERT_TRUE(WriteFileBytes(earlier, EarlierTgr));
-    ASSERT_EQ(chmod(earlier.c_str(), 0600), 0);
-    fs::create_hard_link(earlier, sources_.path() / name);
-  }
-  const mode_t mask = umask(022);
-  const bool converted = ConvertFile(source.c_str(), ProgramFolderRun()).converted;
-  umask(mask);
-  ASSERT_TRUE(converted) << ConversionError;
-  for (const char* name : {"stage1.tgr", "stage1.enl"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(ReadFileBytes(sources_.path() / name), EarlierTgr);
-    struct stat status;
-    ASSERT_EQ(stat((program_.path() / name).c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0644u);
-    EXPECT_EQ(status.st_nlink, 1u);
-  }
-  EXPECT_EQ(Output("stage1.tgr"), ExpectedTgr(2, 2));
-  EXPECT_EQ(Output("stage1.enl"), ExpectedEnl(3, ThreeEntities));
-}
-
-// /dev/null ends at once, so a copy that takes devices shows there before /dev/zero fills the disk.
-TEST_F(Conversion, DeviceFailsTheCopyAtOnce) {
-  ExpectCopyFailure("/dev/null");
-  if (HasFailure()) return;
-  ExpectCopyFailure("/dev/zero");
-}
-#endif
 
 // An output folder that is the source's own: the outputs land beside it,
 // nothing in the program's folder, and a source there under its own TGR

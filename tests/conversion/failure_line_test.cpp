@@ -264,15 +264,15 @@ TEST(FailureLineOfACut, NamesTheFieldItEndsIn) {
   }
 }
 
-// A save's failure has its text alone, also after a content failure's line.
-TEST(FailureLineOfASave, IsNone) {
+// A save's failure says its own reason, never the line of a content failure
+// before it: a folder where the TGR belongs is in the way.
+TEST(FailureLineOfASave, IsItsOwn) {
   TemporaryProgramDirectory program;
   TemporaryDirectory sources;
   const std::string corrupted = sources / "corrupted.dat";
   const std::string source = sources / "stage1.dat";
   ASSERT_TRUE(WriteFileBytes(corrupted, Bytes{}));
   ASSERT_TRUE(WriteFileBytes(source, Concatenated({EmptyHeader(), MapSection(1, 1), UnitSection(0, {})})));
-  // A folder where the TGR belongs cannot be replaced by the file.
   fs::create_directory(program.path() / "stage1.tgr");
   const ConversionOutcome content = ConvertFile(corrupted.c_str(), ProgramFolderRun());
   EXPECT_FALSE(content.converted);
@@ -280,7 +280,9 @@ TEST(FailureLineOfASave, IsNone) {
   const ConversionOutcome save = ConvertFile(source.c_str(), ProgramFolderRun());
   EXPECT_FALSE(save.converted);
   EXPECT_STREQ(ConversionError, TgrSaveFailureText);
-  EXPECT_STREQ(save.reason, "");
+  char reason[FailureReasonSize];
+  std::snprintf(reason, sizeof reason, NameTakenFormat, "stage1.tgr", ProgramDirectory);
+  EXPECT_STREQ(save.reason, reason);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the run holds, and no other name is.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "conversion/run_record.h"
@@ -63,6 +64,53 @@ TEST(RunRecord, CaseCountsAsTheSystemCountsIt) {
   EXPECT_FALSE(FindSavedFile(run, "K\xC3\x84RTE", sourcePath, savedName));
 #endif
   EXPECT_TRUE(FindSavedFile(run, "K\xC3\xA4rte", sourcePath, savedName));
+}
+
+// A file's identity for the tests: the number told apart in its first bytes.
+FileIdentity Identity(uint64_t number) {
+  FileIdentity identity{};
+  identity.volume = 0x7A;
+  std::memcpy(identity.number, &number, sizeof number);
+  return identity;
+}
+
+// Identities are kept only where a name of another spelling may lead to a
+// file (short names on Windows); there each is found again as the source's
+// or an output's it was noted as, and no other is.
+TEST(RunRecord, FindsIdentitiesOnlyWhereNamesOfOtherSpellingsLeadToFiles) {
+  RunRecord run;
+  StartRun(run, "/out", false);
+  constexpr int Files = 5000;
+  for (int file = 0; file < Files; ++file) {
+    const std::string name = "stage" + std::to_string(file);
+    const FileIdentities identities{Identity(3 * file), {Identity(3 * file + 1), Identity(3 * file + 2)},
+                                    file % 2 == 0 ? 2 : 1};
+    NoteSavedFile(run, (name + ".dat").c_str(), name.c_str(), &identities);
+  }
+  EXPECT_EQ(HoldsIdentities(run), FilesHaveShortNames);
+  const char* sourcePath = nullptr;
+  const char* savedName = nullptr;
+  for (int file = 0; file < Files; ++file) {
+    SCOPED_TRACE(file);
+    const std::string name = "stage" + std::to_string(file);
+    ASSERT_EQ(FindSavedIdentity(run, Identity(3 * file), false, sourcePath, savedName),
+              FilesHaveShortNames);
+    if (FilesHaveShortNames) {
+      EXPECT_EQ(std::string(sourcePath), name + ".dat");
+      EXPECT_EQ(std::string(savedName), name);
+    }
+    EXPECT_EQ(FindSavedIdentity(run, Identity(3 * file + 1), true, sourcePath, savedName),
+              FilesHaveShortNames);
+    EXPECT_EQ(FindSavedIdentity(run, Identity(3 * file + 2), true, sourcePath, savedName),
+              FilesHaveShortNames && file % 2 == 0);
+    // A source is no output, and an output no source.
+    EXPECT_FALSE(FindSavedIdentity(run, Identity(3 * file), true, sourcePath, savedName));
+    EXPECT_FALSE(FindSavedIdentity(run, Identity(3 * file + 1), false, sourcePath, savedName));
+  }
+  EXPECT_FALSE(FindSavedIdentity(run, Identity(3 * Files), false, sourcePath, savedName));
+  FileIdentity otherVolume = Identity(0);
+  otherVolume.volume = 0x7B;
+  EXPECT_FALSE(FindSavedIdentity(run, otherVolume, false, sourcePath, savedName));
 }
 
 }  // namespace

@@ -5,9 +5,10 @@ windows_save_calls.py WINE WINEPREFIX CONVERSION_PROCESS SOURCE
 
 Runs conversion_process.exe under Wine with WINEDEBUG=+relay and reads the
 KERNEL32 calls that its thread makes on each new output file's handle. Each
-save must be: the file made new, then its content written, flushed, its
-deletion withdrawn and at once (no call between) renamed over the output
-through the same handle, flushed again, and closed. Exit status 0 when both
+save must be: the file made new, marked for deletion, its identity taken
+(which the run keeps), then its content written, flushed, its deletion
+withdrawn and at once (no call between) renamed over the output through the
+same handle, flushed again, and closed. Exit status 0 when both
 saves are so; 1, with the calls seen, when one is not.
 """
 
@@ -92,8 +93,8 @@ def main():
     if run.returncode != 0:
         print("FAULT: the conversion failed", file=sys.stderr)
         return 1
-    expected = ["CreateFileW", "Disposition", "WriteFile", "FlushFileBuffers", "Disposition",
-                "Rename", "FlushFileBuffers", "CloseHandle"]
+    expected = ["CreateFileW", "Disposition", "GetFileInformationByHandleEx", "WriteFile",
+                "FlushFileBuffers", "Disposition", "Rename", "FlushFileBuffers", "CloseHandle"]
     found = saves(lines, folder)
     faults = 0
     if len(found) != len(OUTPUTS):

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -253,5 +254,46 @@ INSTANTIATE_TEST_SUITE_P(
                     LongPathCase{"Of4095Bytes", PATH_MAX - 1, "d", 0, true},
                     LongPathCase{"Of4096Bytes", PATH_MAX, "d", 0, false}),
     [](const testing::TestParamInfo<LongPathCase>& info) { return std::string(info.param.name); });
+
+// A folder of a user's numbered files, and the program as the first process
+// of a process namespace of its own, as in a container, where process numbers
+// start at 1: every one of them stays byte for byte, and the run leaves no
+// file of its own beside its outputs.
+TEST(NativeNewOutputNames, LeaveAUsersNumberedFilesAlone) {
+  ASSERT_EQ(geteuid(), 0u) << "a process namespace of its own takes root";
+  const std::string unshare = "/usr/bin/unshare";
+  ASSERT_TRUE(fs::exists(unshare)) << unshare << " is missing: install util-linux";
+  const RunTree tree;
+  const std::string copy = CopyProgram(tree);
+  ASSERT_FALSE(copy.empty());
+  const std::string folder = tree.work + "/out";
+  ASSERT_TRUE(fs::create_directory(folder));
+  ASSERT_TRUE(WriteFileBytes(tree.work + "/stage1.dat", ValidSource));
+  const std::string precious = "precious\n";
+  std::set<std::string> numbered;
+  for (unsigned number = 0; number <= 16; ++number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x", number);
+    ASSERT_TRUE(WriteFileBytes(folder + "/" + name, precious));
+    numbered.insert(name);
+  }
+  std::vector<std::string> command = {unshare, "--pid", "--fork", "--kill-child"};
+  for (const std::string& word : ProgramCommand(copy, {"-o", "out", "stage1.dat"})) {
+    command.push_back(word);
+  }
+
+  PipedRun run;
+  ASSERT_TRUE(RunWithErrorsApart(Launch{command, {}, tree.work}, "", PipedRunMilliseconds, run))
+      << "did not end; wrote:\n" << run.output << run.errors;
+
+  EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  std::set<std::string> expected = numbered;
+  expected.insert({"stage1.tgr", "stage1.enl"});
+  EXPECT_EQ(FilesIn(folder), expected);
+  for (const std::string& name : numbered) {
+    EXPECT_EQ(ReadFileBytes<std::string>(folder + "/" + name), precious) << name;
+  }
+  EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage1.tgr"), ExpectedTgr);
+}
 
 }  // namespace

@@ -630,31 +630,56 @@ TEST(NativeKilledMidSave, LeavesNoWorkingCopyOrNewFile) {
   EXPECT_TRUE(SameModes(modes, run.initialModes)) << "terminal modes not restored";
 }
 
-// An fsync that fails, injected by strace: the save it belongs to fails with
-// its text and leaves the earlier output; the folder's, after both renames,
-// fails the ENL save, as the outputs may not be on the disk.
-struct FailedFlushCase {
+// A call of a conversion that fails, injected by strace: the stage it
+// belongs to fails with its text and the line that says why, from the
+// system's error, and leaves the earlier outputs. The first fsync is the TGR
+// file's new file's, the second the ENL's, the third the folder's, after
+// both renames: it fails the ENL save, as the outputs may not be on the
+// disk. The first rename is the TGR file's. The working copy is written
+// through pwrite where it is not copied in the kernel.
+struct InjectedFaultCase {
   const char* name;
-  int flush;  // the first fsync is the TGR's new file's, the second the ENL's, the third the folder's
-  const char* failure;
+  std::vector<std::string> injections;  // strace's -e inject= of each
+  const char* failure;  // null: the copy stage's
+  std::string reason;
   bool tgrNew;
   bool enlNew;
 };
 
-const FailedFlushCase FailedFlushCases[] = {
-    {"TgrFile", 1, TgrSaveFailureText, false, false},
-    {"EnlFile", 2, EnlSaveFailureText, true, false},
-    {"Folder", 3, EnlSaveFailureText, true, true},
+const std::string Renames = "rename,renameat,renameat2";
+
+const InjectedFaultCase InjectedFaultCases[] = {
+    {"TgrFlushMeetsADiskError", {"fsync:error=EIO:when=1"}, TgrSaveFailureText, DiskErrorReason,
+     false, false},
+    {"EnlFlushMeetsADiskError", {"fsync:error=EIO:when=2"}, EnlSaveFailureText, DiskErrorReason,
+     true, false},
+    {"FolderFlushMeetsADiskError", {"fsync:error=EIO:when=3"}, EnlSaveFailureText,
+     DiskErrorReason, true, true},
+    {"TgrFlushOverItsQuota", {"fsync:error=EDQUOT:when=1"}, TgrSaveFailureText, QuotaUsedUpReason,
+     false, false},
+    {"TgrRenameOnADiskMadeReadOnly", {Renames + ":error=EROFS:when=1"}, TgrSaveFailureText,
+     ReadOnlyDiskReason, false, false},
+    {"EnlRenameOnADiskMadeReadOnly", {Renames + ":error=EROFS:when=2"}, EnlSaveFailureText,
+     ReadOnlyDiskReason, true, false},
+    {"TgrRenameRefusedOtherwise", {Renames + ":error=EXDEV:when=1"}, TgrSaveFailureText,
+     "The system refused the save (error 18).", false, false},
+    {"CopyOverItsQuota", {"copy_file_range:error=EXDEV", "pwrite64:error=EDQUOT:when=1"}, nullptr,
+     QuotaUsedUpReason, false, false},
+    {"CopyMeetsADiskError", {"copy_file_range:error=EXDEV", "pwrite64:error=EIO:when=1"}, nullptr,
+     DiskErrorReason, false, false},
 };
 
-class NativeFailedFlush : public testing::TestWithParam<Named<FailedFlushCase>> {};
+class NativeInjectedFault : public testing::TestWithParam<Named<InjectedFaultCase>> {};
 
-TEST_P(NativeFailedFlush, FailsItsSave) {
-  const FailedFlushCase& c = GetParam();
+TEST_P(NativeInjectedFault, FailsItsStageSayingWhy) {
+  const InjectedFaultCase& c = GetParam();
   ASSERT_TRUE(fs::exists(StracePath)) << StracePath << " is missing: install strace";
+  std::vector<std::string> options;
+  for (const std::string& injection : c.injections) {
+    options.insert(options.end(), {"-e", "inject=" + injection});
+  }
   ProgramKind kind = NativeProgram();
-  kind.runner = StraceWords(
-      {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=" + std::to_string(c.flush)});
+  kind.runner = StraceWords(options);
   for (const std::string& word : RunnerWords()) kind.runner.push_back(word);
   ProgramRun program(kind);
   ASSERT_NO_FATAL_FAILURE(program.Start());
@@ -664,7 +689,8 @@ TEST_P(NativeFailedFlush, FailsItsSave) {
   }
   program.Type("stage1.dat" + EnterKey);
   ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
-  program.ExpectConsole(ConsoleText("stage1.dat", FailurePrefix + c.failure));
+  const std::string failure = c.failure != nullptr ? c.failure : CopyFailureText("stage1.dat");
+  program.ExpectConsole(ConsoleText("stage1.dat", FailurePrefix + failure + "\n" + c.reason));
   program.ExpectProgramFiles({"stage1.enl", "stage1.tgr"});
   EXPECT_EQ(ReadFileBytes<std::string>(program.Tree().program + "/stage1.tgr"),
             c.tgrNew ? ExpectedTgr : earlier);
@@ -672,7 +698,8 @@ TEST_P(NativeFailedFlush, FailsItsSave) {
             c.enlNew ? ExpectedEnl : earlier);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flushes, NativeFailedFlush, NamedValuesIn(FailedFlushCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Calls, NativeInjectedFault, NamedValuesIn(InjectedFaultCases),
+                         CaseName());
 
 // The victim of what another user, the planter, plants.
 constexpr unsigned VictimId = 65534;
@@ -684,6 +711,7 @@ struct PlantedCase {
   // Run as the planter, in the program directory, with the victim's private file.
   std::vector<std::string> (*plant)(const std::string& program, const std::string& secret);
   const char* failure;  // null: the run converts
+  const char* reason;   // the line after it, the folder filling its %s
 };
 
 const PlantedCase PlantedCases[] = {
@@ -696,7 +724,7 @@ const PlantedCase PlantedCases[] = {
            "ln -s '" + secret + "' '" + program + "/stage1.tgr' && mkfifo -m 0666 '" + program +
                "/stage1.enl'"};
      },
-     nullptr},
+     nullptr, nullptr},
     // In a sticky folder a co-user's entry is theirs: the save fails, and it stays.
     {"CoUsersFileInAStickyFolder", 01777,
      [](const std::string& program, const std::string&) {
@@ -705,7 +733,7 @@ const PlantedCase PlantedCases[] = {
            "printf planted > '" + program + "/stage1.tgr' && chmod 0666 '" + program +
                "/stage1.tgr'"};
      },
-     TgrSaveFailureText},
+     TgrSaveFailureText, "Another entry named stage1.tgr is in the way in %s."},
 };
 
 class NativePlantedOutputs : public testing::TestWithParam<Named<PlantedCase>> {};
@@ -747,10 +775,13 @@ TEST_P(NativePlantedOutputs, AreNeverWrittenThrough) {
       Launch{AsUser(VictimId, ProgramCommand(copy)), {}, tree.work}, "stage1.dat\n", 20000, run);
 
   EXPECT_TRUE(ended) << "waited on what was planted; wrote:\n" << run.output;
+  char reason[FailureReasonSize] = "";
+  if (c.reason != nullptr) std::snprintf(reason, sizeof reason, c.reason, tree.program.c_str());
   EXPECT_EQ(run.output, ConsoleText("stage1.dat", c.failure == nullptr
                                                      ? SavedOutcome("stage1", tree.program)
                                                      : "Error converting file -> " +
-                                                           std::string(c.failure)));
+                                                           std::string(c.failure) + "\n" +
+                                                           reason));
   EXPECT_EQ(ReadFileBytes<std::string>(secret), notes);
   EXPECT_EQ(FilesIn(tree.program), plants) << "a new file or the working copy is left";
   if (c.failure == nullptr) {

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <tuple>
 #include <filesystem>
@@ -310,6 +313,109 @@ TEST_F(WineOutputFolder, TakesTheFilesGivenAndThePathTyped) {
   }
 }
 
+// An output folder given by its \\?\ form with a separator after it is the
+// same folder: the files go there, and the line names it as given.
+TEST_F(WineOutputFolder, InItsLongFormWithATrailingSeparatorTakesTheFiles) {
+  ProgramRun program(WindowsProgram());
+  const std::string folder = program.Tree().work + "/out";
+  ASSERT_TRUE(fs::create_directory(folder));
+  const std::string given = "\\\\?\\" + WindowsPath(folder) + "\\";
+  ASSERT_NO_FATAL_FAILURE(program.Start({"-o", given, "stage1.dat"}));
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(0));
+  program.ExpectConsole(GivenFilesText({{"stage1.dat", SavedOutcome("stage1", given)}}));
+  EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+  EXPECT_EQ(ReadFileBytes<std::string>(folder + "/stage1.tgr"), ExpectedTgr);
+  program.ExpectProgramFiles({});
+}
+
+// A disk of its own at folder, of so many bytes, which the program sees
+// under drive Z:; made read-only where asked, once what it must hold is
+// there, when root's rights cannot write it either. Mounted for all, since
+// the Wine server must see it too; gone with it.
+class OwnDisk {
+ public:
+  explicit OwnDisk(const std::string& folder, int bytes = 4 << 20)
+      : folder_(folder), options_("size=" + std::to_string(bytes) + ",mode=0755") {
+    fs::create_directories(folder);
+    mounted_ = mount("trevok-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                     options_.c_str()) == 0;
+    why_ = mounted_ ? "" : std::strerror(errno);
+  }
+  ~OwnDisk() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  OwnDisk(const OwnDisk&) = delete;
+  OwnDisk& operator=(const OwnDisk&) = delete;
+
+  // Empty when it is mounted; otherwise why not (a disk takes root).
+  const std::string& why() const { return why_; }
+  bool MakeReadOnly() {
+    return mount("trevok-test", folder_.c_str(), "tmpfs",
+                 MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, options_.c_str()) == 0;
+  }
+
+ private:
+  std::string folder_;
+  std::string options_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+class WineUnwritableFolder : public WineSuite {};
+
+// Access denied at the make of the working copy with nothing at its name is
+// the folder's refusal, said with the folder given.
+TEST_F(WineUnwritableFolder, GivenIsTheOutputFoldersReason) {
+  ProgramRun program(WindowsProgram());
+  const std::string folder = program.Tree().work + "/out";
+  OwnDisk disk(folder);
+  ASSERT_EQ(disk.why(), "") << "cannot mount a disk";
+  ASSERT_TRUE(disk.MakeReadOnly()) << std::strerror(errno);
+  ASSERT_NO_FATAL_FAILURE(program.Start({"-o", "out", "stage1.dat"}));
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(1));
+  program.ExpectConsole(GivenFilesText(
+      {{"stage1.dat", FailurePrefix + CopyFailureText("stage1.dat") +
+                          "\nThe output folder cannot be written: " + WindowsPath(folder)}}));
+  EXPECT_TRUE(FilesIn(folder).empty());
+}
+
+// The program kept in a folder it may not write, as in C:\Program Files,
+// and no other folder given: its own folder's reason, and how to give another.
+TEST_F(WineUnwritableFolder, ProgramsOwnIsTheProgramFoldersReason) {
+  ProgramRun program(WindowsProgram());
+  OwnDisk disk(program.Tree().program);
+  ASSERT_EQ(disk.why(), "") << "cannot mount a disk";
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  ASSERT_TRUE(disk.MakeReadOnly()) << std::strerror(errno);
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds());
+  program.ExpectConsole(ConsoleText(
+      "stage1.dat", FailurePrefix + CopyFailureText("stage1.dat") +
+                        "\nThe program's folder cannot be written: " +
+                        WindowsPath(program.Tree().program) + "; give another with --output-dir"));
+  program.ExpectProgramFiles({});
+}
+
+class WineFullDisk : public WineSuite {};
+
+// A disk that takes the working copy but fills in the TGR file's save: the
+// save says so, from Windows' own error, and leaves nothing on the disk.
+TEST_F(WineFullDisk, SaveSaysTheDiskIsFull) {
+  ProgramRun program(WindowsProgram());
+  const std::string folder = program.Tree().work + "/out";
+  // A 53 KB package, a 33 KB TGR file, on a disk of 64 KiB.
+  const Bytes source =
+      Sectioned(EmptyHeader(), MapSection(128, 256), UnitSection(TranslatableUnits(2000, 0))).bytes;
+  ASSERT_TRUE(WriteFileBytes(program.Tree().work + "/big.dat", source));
+  OwnDisk disk(folder, 64 * 1024);
+  ASSERT_EQ(disk.why(), "") << "cannot mount a disk";
+  ASSERT_NO_FATAL_FAILURE(program.Start({"-o", "out", "big.dat"}));
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(1));
+  program.ExpectConsole(GivenFilesText(
+      {{"big.dat", FailurePrefix + TgrSaveFailureText + "\n" + DiskFullReason}}));
+  EXPECT_TRUE(FilesIn(folder).empty());
+}
+
 class WineGivenDevices : public WineSuite {};
 
 // A device that Windows names in every folder is no file to convert, by its
@@ -371,6 +477,78 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SameNamesCase{"SameCase", "a/stage1.dat", "b/stage1.dat", "stage1"},
                     SameNamesCase{"AnotherCase", "a/Stage1.dat", "b/stage1.DAT", "Stage1"}),
     CaseName());
+
+std::string ShortPath(const std::string& windowsPath);
+
+// The last element of a Windows path.
+std::string LastElement(const std::string& windowsPath) {
+  return windowsPath.substr(windowsPath.find_last_of('\\') + 1);
+}
+
+// The files of one run as the same-name rule sees them on Windows, where a
+// file also has a short (8.3) name: each case's maps, made in the working
+// folder, and what each given path's conversion says.
+class WineShortNames : public WineSuite {};
+
+// Wine's short name of longmapname.tgr, the TGR output of a map given
+// before it, is another map's name: that map's TGR output would take the
+// earlier one's place beside its ENL file, so it is refused with the
+// same-name line, and the earlier outputs stay whole.
+TEST_F(WineShortNames, LeadingToAnEarlierOutputAreRefused) {
+  ProgramRun program(WindowsProgram());
+  const RunTree& tree = program.Tree();
+  for (const char* folder : {"a", "b", "probe"}) fs::create_directory(tree.work + "/" + folder);
+  ASSERT_TRUE(WriteFileBytes(tree.work + "/probe/longmapname.tgr", ValidSource));
+  const std::string shortName = LastElement(ShortPath(WindowsPath(tree.work + "/probe/longmapname.tgr")));
+  ASSERT_NE(shortName, "") << "no short name";
+  ASSERT_NE(shortName, "longmapname.tgr") << "no short name";
+  const std::string stem = shortName.substr(0, shortName.rfind('.'));
+  fs::remove_all(tree.work + "/probe");
+  ASSERT_TRUE(WriteFileBytes(tree.work + "/a/longmapname.dat", ValidSource));
+  const Bytes other =
+      Sectioned(EmptyHeader(), MapSection(2, 2), UnitSection(TranslatableUnits(2, 3))).bytes;
+  const std::string later = "b/" + stem + ".dat";
+  ASSERT_TRUE(WriteFileBytes(tree.work + "/" + later, other));
+
+  ASSERT_NO_FATAL_FAILURE(program.Start({"a/longmapname.dat", later}));
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(1));
+
+  program.ExpectConsole(GivenFilesText(
+      {{"a/longmapname.dat", program.Saved("longmapname")},
+       {later, FailurePrefix + TgrSaveFailureText +
+                   "\nAnother file of this run, a/longmapname.dat, is saved as longmapname.tgr and "
+                   "longmapname.enl."}}));
+  program.ExpectProgramFiles({"longmapname.tgr", "longmapname.enl"});
+  program.ExpectConvertedFiles("longmapname");
+}
+
+// A map given by its short name is named by its long one; given again by
+// any other name, its short one or a hard link's, it is refused, and its
+// outputs stay whole.
+TEST_F(WineShortNames, OfTheSameMapAreItsLongName) {
+  ProgramRun program(WindowsProgram());
+  const RunTree& tree = program.Tree();
+  fs::create_directory(tree.work + "/a");
+  ASSERT_TRUE(WriteFileBytes(tree.work + "/a/longmapname.dat", ValidSource));
+  fs::create_hard_link(tree.work + "/a/longmapname.dat", tree.work + "/a/linked.dat");
+  const std::string shortName = LastElement(ShortPath(WindowsPath(tree.work + "/a/longmapname.dat")));
+  ASSERT_NE(shortName, "") << "no short name";
+  ASSERT_NE(shortName, "longmapname.dat") << "no short name";
+  const std::string byShortName = "a/" + shortName;
+  const std::string sameName =
+      "\nAnother file of this run, " + byShortName +
+      ", is saved as longmapname.tgr and longmapname.enl.";
+
+  ASSERT_NO_FATAL_FAILURE(program.Start({byShortName, "a/longmapname.dat", "a/linked.dat"}));
+  ASSERT_NO_FATAL_FAILURE(program.ExpectOutcomeThenKeyEnds(1));
+
+  program.ExpectConsole(GivenFilesText(
+      {{byShortName, program.Saved("longmapname")},
+       {"a/longmapname.dat", FailurePrefix + TgrSaveFailureText + sameName},
+       {"a/linked.dat", FailurePrefix + TgrSaveFailureText + sameName}}));
+  program.ExpectProgramFiles({"longmapname.tgr", "longmapname.enl"});
+  program.ExpectConvertedFiles("longmapname");
+}
 
 class WineGivenContentFailure : public WineSuite {};
 

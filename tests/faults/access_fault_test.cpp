@@ -30,6 +30,7 @@ struct AccessCase {
   std::vector<FileOfTheUser> filesOfTheUser;  // in the program directory, before the run
   bool sourceReadable;
   const char* failure;  // null: the copy stage's text
+  const char* reason;   // the line after it, the program directory filling its %s
 };
 
 class AccessFaultTest : public ::testing::TestWithParam<Named<AccessCase>> {
@@ -60,6 +61,9 @@ TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
                                   ? access.failure
                                   : CopyFailureText(sourcePath);
   EXPECT_EQ(outcome.error, failure);
+  char reason[FailureReasonSize];
+  std::snprintf(reason, sizeof reason, access.reason, program_.text().c_str());
+  EXPECT_EQ(outcome.reason, reason);
   // Nothing new appears, and the user's TGR file is complete when only the ENL failed.
   std::set<std::string> expected;
   for (const FileOfTheUser& file : access.filesOfTheUser) expected.insert(file.name);
@@ -72,14 +76,17 @@ TEST_P(AccessFaultTest, FailsWithTheStageOfTheRefusedFile) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, AccessFaultTest,
     ::testing::Values(
-        AccessCase{"ProgramDirectoryNotWritable", false, {}, true, nullptr},
+        AccessCase{"ProgramDirectoryNotWritable", false, {}, true, nullptr,
+                   ProgramFolderNotWritableFormat},
         // The working file is always made afresh, and the user's cannot be removed.
-        AccessCase{"WorkingFileCannotBeReplaced", false, {{"temp.bin", 0644}}, true, nullptr},
-        AccessCase{"TgrCannotBeOpened", true, {{"stage1.tgr", 0444}}, true,
-                   TgrSaveFailureText},
+        AccessCase{"WorkingFileCannotBeReplaced", false, {{"temp.bin", 0644}}, true, nullptr,
+                   ProgramFolderNotWritableFormat},
+        AccessCase{"TgrCannotBeOpened", true, {{"stage1.tgr", 0444}}, true, TgrSaveFailureText,
+                   "stage1.tgr cannot be written (permission denied), so it stays as it was."},
         AccessCase{"EnlCannotBeOpened", true, {{"stage1.tgr", 0644}, {"stage1.enl", 0444}}, true,
-                   EnlSaveFailureText},
-        AccessCase{"SourceNotReadable", true, {}, false, nullptr}),
+                   EnlSaveFailureText,
+                   "stage1.enl cannot be written (permission denied), so it stays as it was."},
+        AccessCase{"SourceNotReadable", true, {}, false, nullptr, NotReadableReason}),
     CaseName());
 
 // A directory that its user cannot read cannot be locked either; the

@@ -47,7 +47,8 @@ std::string ConversionProgram(const char* name = TREVOK_CONVERSION_PROCESS) {
 #endif
 }
 
-// One conversion_process: it converts sourcePath into programDirectory.
+// One conversion_process: it converts sourcePath (or each of sourcePaths)
+// into programDirectory.
 // On POSIX it may be started through a command before it (another user's,
 // strace's).
 class ConversionProcess {
@@ -60,8 +61,13 @@ class ConversionProcess {
 #ifdef _WIN32
   bool Start(const std::string& programDirectory, const std::string& sourcePath,
              const std::string& program = ConversionProgram()) {
-    std::string commandLine =
-        "\"" + program + "\" \"" + programDirectory + "\" \"" + sourcePath + "\"";
+    return Start(programDirectory, std::vector<std::string>{sourcePath}, program);
+  }
+
+  bool Start(const std::string& programDirectory, const std::vector<std::string>& sourcePaths,
+             const std::string& program = ConversionProgram()) {
+    std::string commandLine = "\"" + program + "\" \"" + programDirectory + "\"";
+    for (const std::string& sourcePath : sourcePaths) commandLine += " \"" + sourcePath + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
@@ -287,6 +293,34 @@ TEST(UnreadableFolder, RunsTakeTurns) {
 #endif
 
 #ifdef _WIN32
+// Another run's working copy that goes between a run's failed make of its
+// own and its look at what stood there is a hand-over, not an entry in the
+// way: the run makes its copy again and converts. The moment is held open
+// by a build that marks it, while the test lets go of its hold.
+TEST(HandOverBetweenRuns, NeverFailsAFile) {
+  TemporaryDirectory program;
+  TemporaryDirectory sources;
+  const std::string source = sources / "stage1.dat";
+  const Bytes bytes =
+      Sectioned(EmptyHeader(), MapSection(4, 4), UnitSection(TranslatableUnits(3, 2))).bytes;
+  ASSERT_TRUE(WriteFileBytes(source, bytes));
+  HeldDirectoryLock held;
+  ASSERT_TRUE(held.Hold(program.text()));
+  const std::string mark = sources / "hand-over.mark";
+  ASSERT_TRUE(SetEnvironmentVariableA("TREVOK_HAND_OVER_MARK", mark.c_str()));
+  ConversionProcess run;
+  const bool started =
+      run.Start(program.text(), source, ConversionProgram(TREVOK_MARKED_CONVERSION_PROCESS));
+  SetEnvironmentVariableA("TREVOK_HAND_OVER_MARK", nullptr);
+  ASSERT_TRUE(started);
+  for (int waited = 0; !fs::exists(mark) && waited < 60000; waited += 10) Pause(10);
+  ASSERT_TRUE(fs::exists(mark)) << "the run never met the held copy";
+  held.Release();
+  fs::remove(mark);
+  EXPECT_EQ(run.Wait(), 0) << "the hand-over failed the file";
+  EXPECT_EQ(FilesIn(program.path()), (std::set<std::string>{"stage1.tgr", "stage1.enl"}));
+}
+
 // The outputs of a conversion killed by TerminateProcess, which no handler
 // can see, at any moment: each output's name holds its earlier content or
 // the whole new one. A new output file that the run had just made and not
@@ -325,6 +359,17 @@ class KilledConversion : public ::testing::Test {
   Bytes enl_;
 };
 
+// Whether name is one that a run's new files take, as the guide tells them:
+// ".trevok2tgr-" and eight small letters and digits.
+bool IsNewOutputName(const std::string& name) {
+  const std::string mark = ".trevok2tgr-";
+  if (name.size() != mark.size() + 8 || name.compare(0, mark.size(), mark) != 0) return false;
+  for (const char letter : name.substr(mark.size())) {
+    if (!((letter >= '0' && letter <= '9') || (letter >= 'a' && letter <= 'z'))) return false;
+  }
+  return true;
+}
+
 // The steps of one save, each of which the ending build can end after:
 // made, marked for deletion, written, flushed, unmarked, renamed, flushed
 // again, closed.
@@ -346,6 +391,16 @@ TEST_F(KilledConversion, AtEachStepOfTheSavesLeavesWholeOutputs) {
                             ConversionProgram(TREVOK_ENDING_CONVERSION_PROCESS)));
       EXPECT_EQ(run.Wait(), step <= Steps ? 9 : 0);
       ExpectWholeOutputs(earlier);
+      // Ended as it made a new file or just before its rename, the run may
+      // leave that file, under a name that says whose it is; nothing else.
+      int left = 0;
+      for (const std::string& name : FilesIn(program_.path())) {
+        if (name == "stage1.tgr" || name == "stage1.enl") continue;
+        ++left;
+        EXPECT_TRUE(IsNewOutputName(name)) << name;
+      }
+      const int saveStep = (step - 1) % SaveStepCount + 1;
+      EXPECT_EQ(left, step <= Steps && (saveStep == 1 || saveStep == 5) ? 1 : 0);
       // What it left is in no later run's way.
       EXPECT_TRUE(ConvertFile(sourcePath_.c_str(), NamedFolderRun(directory.c_str())).converted) << ConversionError;
       EXPECT_TRUE(ReadFileBytes(program_ / "stage1.enl") == enl_);

@@ -37,7 +37,7 @@ std::string CopyFailure(const std::string& sourcePath) {
 struct PathCase {
   const char* name;
   std::size_t programDirectoryLength;  // 0: a short one
-  const char* baseName;
+  std::string baseName;
   std::size_t typedLength;     // 0: the full path as typed; more: padded with separators
   std::size_t fullPathLength;  // 0: a short one
   const char* failure;         // null: converts; "copy": the copy stage's text
@@ -56,7 +56,7 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
                        : DirectoryOfLength(root_.path() / "program", limit.programDirectoryLength);
   ProgramDirectory = directoryText_.c_str();
 
-  const std::string fileName = std::string(limit.baseName) + ".dat";
+  const std::string fileName = limit.baseName + ".dat";
   const std::string sourceDirectory =
       limit.fullPathLength == 0
           ? DirectoryOfLength(root_.path() / "sources", root_.text().size() + 8)
@@ -95,21 +95,27 @@ TEST_P(PathLimitTest, FitsWholeOrFailsItsStage) {
   const std::string failure =
       std::string(limit.failure) == "copy" ? CopyFailure(sourcePath) : limit.failure;
   EXPECT_EQ(ConversionError, failure);
-  if (limit.failure != TgrSaveFailureText) {
-    EXPECT_STREQ(outcome.reason, PathTooLongReason);
-  }
+  EXPECT_STREQ(outcome.reason, PathTooLongReason);
   EXPECT_TRUE(made.empty()) << "made " << testing::PrintToString(made);
 }
 
-// The working file's path is the directory, a separator and "temp.bin"; an
-// output's is the directory, a separator, the base name and four characters.
+// The longest folder that takes the working file (the directory, a
+// separator and "temp.bin") and the new outputs' names, the longer: every
+// path of 4095 bytes fits, none of 4096.
+constexpr std::size_t LongestName = std::max(sizeof TemporaryCopyName, NewOutputNameSize) - 1;
+constexpr std::size_t LongestFolder = PathUnitCapacity - 1 - 1 - LongestName;
+// A base name whose output's path (the folder, a separator, the name and
+// ".tgr") in the longest folder is 4095 bytes.
+const std::string LongestBaseName(PathUnitCapacity - 1 - LongestFolder - 1 - 4, 'b');
+
 INSTANTIATE_TEST_SUITE_P(
     Lengths, PathLimitTest,
     ::testing::Values(
-        PathCase{"WorkingPathOf4095Fits", 4086, "s", 0, 0, nullptr},
-        PathCase{"WorkingPathOf4096FailsTheCopy", 4087, "s", 0, 0, "copy"},
-        PathCase{"OutputPathOf4095Fits", 4086, "abcd", 0, 0, nullptr},
-        PathCase{"OutputPathOf4096FailsTheTgrSave", 4086, "abcde", 0, 0, TgrSaveFailureText},
+        PathCase{"LongestFolderFits", LongestFolder, "s", 0, 0, nullptr},
+        PathCase{"FolderOneLongerFailsTheCopy", LongestFolder + 1, "s", 0, 0, "copy"},
+        PathCase{"OutputPathOf4095Fits", LongestFolder, LongestBaseName, 0, 0, nullptr},
+        PathCase{"OutputPathOf4096FailsTheTgrSave", LongestFolder, LongestBaseName + "b", 0, 0,
+                 TgrSaveFailureText},
         PathCase{"TypedPathOf4095Fits", 0, "s", 4095, 0, nullptr},
         PathCase{"TypedPathOf4096FailsTheCopyWithItsTextCut", 0, "s", 4096, 0, "copy"},
         PathCase{"FullPathOf4095Fits", 0, "s", 0, 4095, nullptr},

@@ -1,14 +1,15 @@
 // Outputs that fail while they are written, with earlier outputs in place:
 // a file-size limit that the ENL file crosses at each of its bytes, and a
 // disk that fills during each save. Each output is replaced whole or not at
-// all, and no new file is left. A link to a full device at an output's name
-// is only a name: it is replaced.
+// all, no new file is left, and the line after the failure says why. A link
+// to a full device at an output's name is only a name: it is replaced.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -23,6 +24,14 @@
 #include "tests/support/temporary_directory.h"
 
 namespace {
+
+SectionedSource SmallSource() {
+  return Sectioned(EmptyHeader(), MapSection(4, 2), UnitSection(TranslatableUnits(3, 5)));
+}
+
+Bytes SmallSourceBytes() {
+  return SmallSource().bytes;
+}
 
 class WriteFaultTest : public ::testing::Test {
  protected:
@@ -60,6 +69,8 @@ TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeLeavesTheEarlierOne)
     ASSERT_TRUE(outcome.finished);
     EXPECT_FALSE(outcome.converted);
     EXPECT_EQ(outcome.error, EnlSaveFailureText);
+    // A limit of the process, not of the disk: the system's number says it.
+    EXPECT_EQ(outcome.reason, "The system refused the save (error " + std::to_string(EFBIG) + ").");
     EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), TgrOf(source));
     EXPECT_EQ(ReadFileBytes(program_ / "stage1.enl"), EarlierEnl);
     EXPECT_EQ(FilesIn(program_.path()), OutputNames) << "a new file or the working copy is left";
@@ -67,13 +78,15 @@ TEST_F(WriteFaultTest, EnlFailingAtEachBytePastTheSourceSizeLeavesTheEarlierOne)
 }
 
 // The program directory a disk of its own, of so many 4 KiB pages, mounted
-// in this test's own mount namespace for as long as it lives.
+// in this test's own mount namespace for as long as it lives; read-only
+// where asked.
 class SmallDisk {
  public:
-  SmallDisk(const std::string& directory, int pages) : directory_(directory) {
+  SmallDisk(const std::string& directory, int pages, bool readOnly = false)
+      : directory_(directory) {
     const std::string options = "size=" + std::to_string(pages * 4096) + ",mode=0755";
-    mounted_ = mount("trevok-test", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                     options.c_str()) == 0;
+    mounted_ = mount("trevok-test", directory.c_str(), "tmpfs",
+                     MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0), options.c_str()) == 0;
     why_ = mounted_ ? "" : std::strerror(errno);
   }
   ~SmallDisk() {
@@ -122,10 +135,12 @@ TEST_F(WriteFaultTest, DiskFillingDuringEachSaveLeavesTheEarlierOutputs) {
     ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.why();
     ASSERT_TRUE(PlaceEarlierOutputs(program_));
 
-    const bool converted = ConvertFile(sourcePath_.c_str(), ProgramFolderRun()).converted;
+    const ConversionOutcome outcome = ConvertFile(sourcePath_.c_str(), ProgramFolderRun());
+    const bool converted = outcome.converted;
 
     const std::string failure = converted ? "" : ConversionError;
     outcomes.insert(converted ? "converted" : failure);
+    EXPECT_STREQ(outcome.reason, converted ? "" : DiskFullReason) << failure;
     EXPECT_EQ(FilesIn(program_.path()), OutputNames) << "a new file or the working copy is left";
     const bool tgrSaved = converted || failure == EnlSaveFailureText;
     EXPECT_EQ(ReadFileBytes(program_ / "stage1.tgr"), tgrSaved ? tgr : EarlierTgr);
@@ -134,6 +149,25 @@ TEST_F(WriteFaultTest, DiskFillingDuringEachSaveLeavesTheEarlierOutputs) {
   EXPECT_EQ(outcomes, (std::set<std::string>{CopyFailureText(sourcePath_), TgrSaveFailureText,
                                              EnlSaveFailureText, "converted"}))
       << "the disk did not fill within each stage that writes";
+}
+
+// A disk mounted read-only takes no working copy: the folder's reason says
+// which folder cannot be written, and nothing is made.
+TEST_F(WriteFaultTest, ReadOnlyDiskFailsTheCopyNamingTheFolder) {
+  ASSERT_TRUE(WriteFileBytes(sourcePath_, SmallSourceBytes()));
+  std::string why;
+  ASSERT_TRUE(OwnMountNamespace(why)) << why;
+  const SmallDisk disk(program_.text(), 16, true);
+  ASSERT_TRUE(disk.mounted()) << "cannot mount a read-only disk: " << disk.why();
+
+  const ConversionOutcome outcome = ConvertFile(sourcePath_.c_str(), ProgramFolderRun());
+
+  EXPECT_FALSE(outcome.converted);
+  EXPECT_EQ(ConversionError, CopyFailureText(sourcePath_));
+  char reason[FailureReasonSize];
+  std::snprintf(reason, sizeof reason, ProgramFolderNotWritableFormat, program_.text().c_str());
+  EXPECT_STREQ(outcome.reason, reason);
+  EXPECT_TRUE(fs::is_empty(program_.path()));
 }
 
 // A working copy that cannot be written whole is no copy: it is removed and
@@ -150,6 +184,7 @@ TEST_F(WriteFaultTest, WorkingCopyCutByTheLimitFailsTheCopyAndIsRemoved) {
     ASSERT_TRUE(outcome.finished);
     EXPECT_FALSE(outcome.converted);
     EXPECT_EQ(outcome.error, CopyFailureText(sourcePath_));
+    EXPECT_EQ(outcome.reason, NotCopiedReason);
     EXPECT_TRUE(fs::is_empty(program_.path()));
   }
 }
@@ -184,9 +219,6 @@ TEST_P(FullDeviceTest, LinkToAFullDeviceAtAnOutputIsReplaced) {
   EXPECT_TRUE(S_ISCHR(device.st_mode));
 }
 
-SectionedSource SmallSource() {
-  return Sectioned(EmptyHeader(), MapSection(4, 2), UnitSection(TranslatableUnits(3, 5)));
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, FullDeviceTest,
