@@ -36,8 +36,8 @@ constexpr char HelpEnd[] =
     "  --version                show the version and exit\n"
     "  --                       later words are FILEs, even one that begins with -\n"
     "\n"
-    "Exit status: 0 when every FILE converted or passed the check, 1 otherwise,\n"
-    "2 for a wrong command line. The guide is README.txt, beside the program.\n";
+    "The guide is README.txt beside the program; REFERENCE.md there gives every\n"
+    "message, exit status and limit.\n";
 
 constexpr char VersionText[] =
     "Trevok-2-Tgr " TREVOK_VERSION "\n"
@@ -56,7 +56,6 @@ constexpr char NoOutputFolderFormat[] =
 constexpr char OutputFolderTooLongFormat[] =
     "trevok2tgr: the output folder '%s' is too long for the files saved there\n";
 constexpr char ListNotReadFormat[] = "trevok2tgr: the list '%s' cannot be read\n";
-constexpr int WrongCommandLineStatus = 2;
 
 constexpr char OutputDirOption[] = "--output-dir";
 constexpr std::size_t OutputDirOptionLength = sizeof OutputDirOption - 1;
@@ -214,7 +213,7 @@ CommandLine ReadCommandLine(int count, const char* const* words) {
   if (!command.answer.empty()) {
     CloseLists(command);
     command.kind = RunKind::Answer;
-    command.status = 0;
+    command.status = EveryFileDoneStatus;
     command.files.clear();
   } else if (check) {
     command.kind = RunKind::Check;

@@ -6,6 +6,13 @@
 
 #include "console/given_files.h"
 
+// The run's exit statuses, as REFERENCE.md gives them to users: every file
+// given converted or passed its check (and the help and the version), one
+// did not (and every run that asked for its path), a wrong command line.
+constexpr int EveryFileDoneStatus = 0;
+constexpr int FileFailedStatus = 1;
+constexpr int WrongCommandLineStatus = 2;
+
 // An answer in place of any conversion (the help, the version, a wrong
 // command line); a check of the files given, which writes nothing; or a
 // conversion of them (none given: the prompt asks for one).

@@ -56,14 +56,15 @@ void DropEventsUntil(const InputSource& input, Clock::time_point deadline) {
       continue;
     }
     KeyEvent dropped{};
-    input.readEvent(input.context, dropped);
+    // A console gone has nothing more to drop: the wait then ends at once.
+    if (input.readEvent(input.context, dropped) && dropped.key == Key::ConsoleGone) return;
   }
 }
 
 // Any key that goes down ends the wait, modifiers included; releases do not.
 // Typed input first drops what was not meant for it; a pipe's or a file's is
-// taken as it comes, its end being Enter. A wait without a limit that fails
-// ends it, and the run goes on to its end.
+// taken as it comes, its end being Enter. A console gone ends it, and the
+// run goes on to its end.
 void WaitForKeyPress(const InputSource& input) {
   if (InputIsTyped()) DropEventsUntil(input, Clock::now() + KeysDroppedAfterOutcome);
   for (;;) {
@@ -148,8 +149,8 @@ bool SayUnreadLists(const CommandLine& command, bool (*write)(const char* text))
 }
 
 // Each file in the order given, shown as if typed at the prompt; the run's
-// status is 0 only when every one converted.
-void ConvertGivenFiles(CommandLine& command, RunRecord& run, void (*waitNotice)()) {
+// status.
+int ConvertGivenFiles(CommandLine& command, RunRecord& run, void (*waitNotice)()) {
   GivenFiles files;
   StartGivenFiles(files, command.files, command.lists);
   GivenFile file;
@@ -168,7 +169,7 @@ void ConvertGivenFiles(CommandLine& command, RunRecord& run, void (*waitNotice)(
     WriteConsoleText(("\n" + std::string(text)).c_str());
     return true;
   });
-  ProgramExitStatus = allConverted && listsRead ? 0 : 1;
+  return allConverted && listsRead ? EveryFileDoneStatus : FileFailedStatus;
 }
 
 // Where a batch's lines go: true when the text was written whole. What
@@ -223,7 +224,7 @@ int RunBatch(CommandLine& command, RunRecord* run, const BatchStreams& streams,
     ++passed;
     if (!command.quiet && !streams.output(SuccessLine(shown, outcome, run).c_str())) {
       WriteAnswerFailure(AnswerNotWrittenText);
-      return 1;
+      return FileFailedStatus;
     }
   }
   const bool listsRead = SayUnreadLists(command, streams.errors);
@@ -232,100 +233,110 @@ int RunBatch(CommandLine& command, RunRecord* run, const BatchStreams& streams,
                                 passed, taken)
                           .c_str())) {
     WriteAnswerFailure(AnswerNotWrittenText);
-    return 1;
+    return FileFailedStatus;
   }
-  return passed == taken && listsRead ? 0 : 1;
+  return passed == taken && listsRead ? EveryFileDoneStatus : FileFailedStatus;
 }
 
-// An answer on the standard streams: its status, or 1 when it could not be written.
+// An answer on the standard streams: its status, unless it could not be written.
 int AnswerOnStandardStreams(const CommandLine& command) {
-  if (WriteAnswerText(command.answer.c_str(), command.status != 0)) return command.status;
-  WriteAnswerFailure(AnswerNotWrittenText);
-  return 1;
-}
-
-}  // namespace
-
-void RunConsole(RunRecord& run) {
-  // A line cut at its capacity is refused as too long, never taken for a shorter path.
-  static_assert(PathLineCapacity > static_cast<std::size_t>(PathBufferSize),
-                "the path line holds more than a path takes");
-  const GivenFile typed{ReadPathLine(GetConsoleInput(), GetConsoleOutput(),
-                                     std::strrchr(Prompt, '\n') + 1),
-                        nullptr};
-  ShowOutcome(TakeFile(typed, &run, ShowWaitNotice), run);
-}
-
-int RunProgram(int count, const char* const* words) {
-  if (!RegisterProgramWindowClass()) return ProgramExitStatus;
-  CommandLine command = ReadCommandLine(count, words);
-  // Where the system's console programs answer, a run given files is a
-  // script's: its lines go there too, and nothing waits.
-  const bool standardStreams = AnswersGoToStandardStreams();
-  if (command.kind == RunKind::Answer && standardStreams) {
-    ProgramExitStatus = AnswerOnStandardStreams(command);
-    return ProgramExitStatus;
+  if (WriteAnswerText(command.answer.c_str(), command.status != EveryFileDoneStatus)) {
+    return command.status;
   }
+  WriteAnswerFailure(AnswerNotWrittenText);
+  return FileFailedStatus;
+}
+
+// What the program's own console shows: an answer, a check's lines, or the
+// banner and the prompt, then each file given or the path typed; and then
+// the final wait where the console is the program's. The run's status.
+int RunWithConsole(CommandLine& command, RunRecord& run) {
+  SetConsoleTitleText("Trevok_2_Tgr");
+  int status = FileFailedStatus;
+  bool consoleStays = true;
+  if (command.kind == RunKind::Answer) {
+    WriteConsoleText(command.answer.c_str());
+    status = command.status;
+  } else if (command.kind == RunKind::Check) {
+    status = RunBatch(command, nullptr, ConsoleStreams, nullptr);
+  } else {
+    WriteConsoleText(Banner);
+    WriteConsoleText(Prompt);
+    if (GivesFiles(command)) {
+      status = ConvertGivenFiles(command, run, ShowWaitNotice);
+    } else {
+      consoleStays = RunConsole(run);
+    }
+  }
+  if (consoleStays && ConsoleRunEndsWithWait()) {
+    WriteConsoleText(FinalWaitText);
+    WaitForKeyPress(GetConsoleInput());
+  }
+  return status;
+}
+
+// Where no console could be had, nothing can be shown or waited for there.
+// The files given are converted or checked all the same, and only the
+// status tells; without them, or for an answer, there is nothing to do.
+int RunWithoutConsole(CommandLine& command, RunRecord& run) {
+  if (command.kind == RunKind::Check) return RunBatch(command, nullptr, ConsoleStreams, nullptr);
+  if (command.kind == RunKind::Answer) return command.status;
+  if (GivesFiles(command)) return ConvertGivenFiles(command, run, nullptr);
+  ShowStartupFailure("Failure opening the console", "Error");
+  return FileFailedStatus;
+}
+
+// Everything but the command line's reading: where the system's console
+// programs answer, a run given files is a script's, its lines go there too
+// and nothing waits; any other run has a console of its own.
+int RunCommand(CommandLine& command) {
+  const bool standardStreams = AnswersGoToStandardStreams();
+  if (command.kind == RunKind::Answer && standardStreams) return AnswerOnStandardStreams(command);
   if (command.kind == RunKind::Check && standardStreams) {
-    ProgramExitStatus = RunBatch(command, nullptr, StandardStreams, nullptr);
-    CloseLists(command);
-    return ProgramExitStatus;
+    return RunBatch(command, nullptr, StandardStreams, nullptr);
   }
   const bool scriptRun =
       command.kind == RunKind::Convert && GivesFiles(command) && standardStreams;
-  if (command.kind == RunKind::Answer) ProgramExitStatus = command.status;
   if (!SettleProgramDirectory()) {
     if (scriptRun) {
       WriteStandardError((std::string(StartupFailureText) + "\n").c_str());
     } else {
       ShowStartupFailure(StartupFailureText, "Error");
     }
-    return ProgramExitStatus;
+    return command.kind == RunKind::Answer ? command.status : FileFailedStatus;
   }
   RunRecord run;
   const bool programFolder = command.outputDirectory.empty();
   StartRun(run, programFolder ? ProgramDirectory : command.outputDirectory.c_str(), programFolder);
   if (scriptRun) {
     StartScriptRun();
-    ProgramExitStatus = RunBatch(command, &run, StandardStreams, SayWaitOnStandardError);
-    CloseLists(command);
-    return ProgramExitStatus;
+    return RunBatch(command, &run, StandardStreams, SayWaitOnStandardError);
   }
   const bool outputReopened = OpenConsole();
-  if (!HasConsole()) {
-    // Nothing could be shown or waited for there. The files given are
-    // converted or checked all the same, and only the status tells;
-    // without them, or for an answer, there is nothing to do.
-    if (command.kind == RunKind::Check) {
-      ProgramExitStatus = RunBatch(command, nullptr, ConsoleStreams, nullptr);
-    } else if (command.kind == RunKind::Convert && GivesFiles(command)) {
-      ConvertGivenFiles(command, run, nullptr);
-    } else if (command.kind == RunKind::Convert) {
-      ShowStartupFailure("Failure opening the console", "Error");
-    }
-    CloseLists(command);
-    CloseConsole(outputReopened);
-    return ProgramExitStatus;
-  }
-  SetConsoleTitleText("Trevok_2_Tgr");
-  if (command.kind == RunKind::Answer) {
-    WriteConsoleText(command.answer.c_str());
-  } else if (command.kind == RunKind::Check) {
-    ProgramExitStatus = RunBatch(command, nullptr, ConsoleStreams, nullptr);
-  } else {
-    WriteConsoleText(Banner);
-    WriteConsoleText(Prompt);
-    if (GivesFiles(command)) {
-      ConvertGivenFiles(command, run, ShowWaitNotice);
-    } else {
-      RunConsole(run);
-    }
-  }
-  CloseLists(command);
-  if (ConsoleRunEndsWithWait()) {
-    WriteConsoleText(FinalWaitText);
-    WaitForKeyPress(GetConsoleInput());
-  }
+  const int status = HasConsole() ? RunWithConsole(command, run) : RunWithoutConsole(command, run);
   CloseConsole(outputReopened);
-  return ProgramExitStatus;
+  return status;
+}
+
+}  // namespace
+
+bool RunConsole(RunRecord& run) {
+  // A line cut at its capacity is refused as too long, never taken for a shorter path.
+  static_assert(PathLineCapacity > static_cast<std::size_t>(PathBufferSize),
+                "the path line holds more than a path takes");
+  GivenFile typed{"", nullptr};
+  if (!ReadPathLine(GetConsoleInput(), GetConsoleOutput(), std::strrchr(Prompt, '\n') + 1,
+                    typed.path)) {
+    return false;
+  }
+  ShowOutcome(TakeFile(typed, &run, ShowWaitNotice), run);
+  return true;
+}
+
+int RunProgram(int count, const char* const* words) {
+  if (!RegisterProgramWindowClass()) return FileFailedStatus;
+  CommandLine command = ReadCommandLine(count, words);
+  const int status = RunCommand(command);
+  CloseLists(command);
+  return status;
 }

@@ -5,11 +5,8 @@
 #include "conversion/run_record.h"
 
 // Reads the path at the prompt, converts that file in the run and shows the
-// outcome.
-void RunConsole(RunRecord& run);
+// outcome; false when the console went before Enter, and nothing was converted.
+bool RunConsole(RunRecord& run);
 // The whole run from start-up to teardown, given the words of the command
-// line after the program's name. Its exit status: 0 when every file given
-// converted or passed the check, 1 when one did not, for a run without files
-// and for an answer that could not be written, 2 for a wrong command line;
-// 0 for help and the version.
+// line after the program's name; its exit status (console/command_line.h).
 int RunProgram(int count, const char* const* words);

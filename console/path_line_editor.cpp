@@ -349,16 +349,19 @@ void EraseLastCluster(PathLine& line) {
 
 // The order of the tests decides the edges: Enter is judged by its character
 // whatever its key, modifiers and Backspace by their key whatever their character.
-std::string ReadPathLine(const InputSource& input, const TextOutput& output, const char* promptRow) {
+bool ReadPathLine(const InputSource& input, const TextOutput& output, const char* promptRow,
+                  std::string& path) {
   PathLine line;
   StartPathLine(line, output, promptRow);
   for (;;) {
     Flush(line);
     const KeyEvent key = NextKey(input, line);
+    if (key.key == Key::ConsoleGone) return false;
     if (key.character == CarriageReturn) {
       FollowTheSize(line);
       Flush(line);
-      return std::move(line.path);
+      path = std::move(line.path);
+      return true;
     }
     if (key.key == Key::Shift || key.key == Key::Control || key.key == Key::Alt) continue;
     // A dropped name's quotes are its own; typed ones only wrap a path.

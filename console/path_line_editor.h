@@ -16,8 +16,10 @@ constexpr int PathLineWaitMilliseconds = 50;
 // endless line does not grow without bound.
 constexpr std::size_t PathLineCapacity = 32768;
 
-// The echo begins behind the prompt, whose last row is promptRow. When the
-// console's width changes, the line is drawn again on a new row: promptRow
-// and the path, as the new width wraps them. Events still queued after Enter
-// are left for the caller.
-std::string ReadPathLine(const InputSource& input, const TextOutput& output, const char* promptRow);
+// Reads the line into path until Enter; false when the console has gone
+// before it, and then path is not to be acted on. The echo begins behind the
+// prompt, whose last row is promptRow. When the console's width changes, the
+// line is drawn again on a new row: promptRow and the path, as the new width
+// wraps them. Events still queued after Enter are left for the caller.
+bool ReadPathLine(const InputSource& input, const TextOutput& output, const char* promptRow,
+                  std::string& path);

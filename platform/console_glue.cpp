@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-int ProgramExitStatus = 1;
-
 namespace {
 
 void WriteOutput(void*, const char* text, std::size_t length) {

@@ -23,6 +23,10 @@ enum class Key : unsigned char {
   // A byte that is part of no character, which a POSIX name may hold: the
   // character is that byte's value.
   StrayByte,
+  // The console or terminal has gone (its window closed, its connection
+  // dropped, a wait on it failed): nothing more comes, every later read says
+  // so again, and nothing read before it is to be acted on.
+  ConsoleGone,
 };
 
 struct KeyEvent {
@@ -55,15 +59,12 @@ constexpr char32_t CarriageReturn = 0x0D;
 
 constexpr int InfiniteWait = -1;
 
-// The exit status that the run has earned so far, which every way out takes:
-// also the platform's own, when the console or terminal it reads goes away
-// or a wait on it fails. 1 until every file given has converted.
-extern int ProgramExitStatus;
-
 // A queue of input. waitForEvent returns true when at least one piece is
 // queued, within timeoutMilliseconds or, for InfiniteWait, without limit;
 // readEvent removes the oldest: true when it was a key going down, false for
 // what the platform takes itself (a release, the mouse, a change of size).
+// Once the console has gone, every wait finds input and every read is
+// Key::ConsoleGone.
 struct InputSource {
   void* context;
   bool (*waitForEvent)(void* context, int timeoutMilliseconds);

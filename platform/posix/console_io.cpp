@@ -25,26 +25,27 @@ bool InputIsTerminal = false;
 bool OutputTakesEscapeSequences = false;
 
 // A terminal whose read fails or gives end of input has hung up (its window
-// closed, its connection dropped, SIGHUP perhaps ignored): the run ends there,
-// as closing the console window ends the process on Windows, and nothing that
-// came before it is acted on, a half-typed path least of all. The exit puts
-// the terminal's modes back. Other input keeps its end as Enter.
-void EndRunIfTerminalHungUp() {
-  if (InputIsTerminal && ConsoleInput.ended) std::exit(ProgramExitStatus);
+// closed, its connection dropped, SIGHUP perhaps ignored): the console has
+// gone, as when a Windows console's window closes, and nothing read with
+// the hang-up is acted on, a half-typed path least of all. Other input keeps
+// its end as Enter.
+bool TerminalHungUp() {
+  return InputIsTerminal && ConsoleInput.ended;
 }
 
 bool WaitForConsoleEvent(void*, int timeoutMilliseconds) {
+  if (TerminalHungUp()) return true;
   const InputSource keys = KeyEventInputSource(ConsoleInput);
   const bool ready = keys.waitForEvent(keys.context, timeoutMilliseconds);
-  EndRunIfTerminalHungUp();
-  return ready;
+  return ready || TerminalHungUp();
 }
 
 bool ReadConsoleEvent(void*, KeyEvent& event) {
   const InputSource keys = KeyEventInputSource(ConsoleInput);
-  const bool read = keys.readEvent(keys.context, event);
-  EndRunIfTerminalHungUp();
-  return read;
+  const bool read = !TerminalHungUp() && keys.readEvent(keys.context, event);
+  if (!TerminalHungUp()) return read;
+  event = KeyEvent{Key::ConsoleGone, 0, {}, 0};
+  return true;
 }
 
 }  // namespace

@@ -44,24 +44,30 @@ HANDLE OpenConsoleDevice(const wchar_t* name) {
                      nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-// Keys already made wait for no console. A wait that fails would fail again
-// at once, for ever: the console is gone, and the run ends there, as it does
-// when its window closes.
+// Set once a wait on the console has failed: it would fail again at once,
+// for ever. The console is gone, as when its window closes.
+bool ConsoleGone = false;
+
+// Keys already made wait for no console.
 bool WaitForConsoleEvent(void* context, int timeoutMilliseconds) {
-  if (Keys.events.count > 0) return true;
+  if (Keys.events.count > 0 || ConsoleGone) return true;
   const DWORD timeout = timeoutMilliseconds == InfiniteWait
                             ? INFINITE
                             : static_cast<DWORD>(timeoutMilliseconds);
   const DWORD waited =
       ConsoleWaitsFail ? WAIT_FAILED : WaitForSingleObject(static_cast<HANDLE>(context), timeout);
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_TIMEOUT) std::exit(ProgramExitStatus);
-  return waited == WAIT_OBJECT_0;
+  ConsoleGone = waited != WAIT_OBJECT_0 && waited != WAIT_TIMEOUT;
+  return waited != WAIT_TIMEOUT;
 }
 
 // A record that is no key, or a release, is taken here and reads as none:
 // a change of the console's size among them, which the line editor then
 // finds in the width.
 bool ReadConsoleEvent(void* context, KeyEvent& event) {
+  if (ConsoleGone) {
+    event = KeyEvent{Key::ConsoleGone, 0, {}, 0};
+    return true;
+  }
   if (TakeConsoleKeyEvent(Keys, event)) return true;
   INPUT_RECORD record{};
   DWORD eventsRead = 0;

@@ -164,7 +164,7 @@ EditorRun RunEditor(const std::vector<ScriptStep>& steps, Screen screen = Screen
   const InputSource input{&run.script, WaitForScriptedEvent, ReadScriptedEvent};
   const TextOutput output{&screen, WriteToScreen, ScreenColumns, ScreenCursor, EraseOnScreen,
                           ScreenResized};
-  run.text = ReadPathLine(input, output, ">");
+  EXPECT_TRUE(ReadPathLine(input, output, ">", run.text));
   run.output = screen.output;
   return run;
 }
@@ -478,7 +478,7 @@ TerminalRun RunOnTerminal(const std::vector<ScriptStep>& steps, int columns) {
   const InputSource input{&script, WaitForScriptedEvent, ReadScriptedEvent};
   const TextOutput output{&run.terminal, WriteToTerminal, TerminalColumns, TerminalCursor,
                           EraseOnTerminal, nullptr};
-  run.text = ReadPathLine(input, output, ">");
+  EXPECT_TRUE(ReadPathLine(input, output, ">", run.text));
   return run;
 }
 
@@ -636,7 +636,9 @@ TEST_P(BackspaceCost, IsAtMostOneRowsRedraw) {
     const InputSource input{&keys, WaitForCostKey, ReadCostKey};
     const TextOutput counted{&output, WriteCounted, CountedColumns, CountedCursor, EraseCounted,
                              nullptr};
-    EXPECT_EQ(ReadPathLine(input, counted, ">"), c.first);
+    std::string path;
+    EXPECT_TRUE(ReadPathLine(input, counted, ">", path));
+    EXPECT_EQ(path, c.first);
   }
   // A row's cells, four bytes each at the most here, and the sequences that
   // find its start; with no rows, a cluster's few cells erased.
@@ -700,6 +702,21 @@ TEST(PathLineEditorQueue, LeavesEventsAfterEnterQueued) {
   EXPECT_EQ(run.text, "a");
   EXPECT_EQ(run.script.eventsRead, 2u);
   EXPECT_EQ(run.script.next, 2u);
+}
+
+// A console gone ends the line unfinished, its half-typed path not to be
+// acted on, an Enter queued after it included.
+TEST(PathLineEditorGone, EndsTheLineUnfinished) {
+  Script script;
+  Screen screen;
+  script.steps = {KeyDown('a'), KeyDown(0, Key::ConsoleGone), Enter()};
+  script.screen = &screen;
+  const InputSource input{&script, WaitForScriptedEvent, ReadScriptedEvent};
+  const TextOutput output{&screen, WriteToScreen, ScreenColumns, ScreenCursor, EraseOnScreen,
+                          ScreenResized};
+  std::string path;
+  EXPECT_FALSE(ReadPathLine(input, output, ">", path));
+  EXPECT_EQ(script.next, 2u);
 }
 
 TEST(PathLineEditorWait, WaitsFiftyMillisecondsAtATime) {

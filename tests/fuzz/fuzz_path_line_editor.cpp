@@ -434,7 +434,8 @@ void RunEditor(const uint8_t* data, std::size_t size, const int widths[2], Kind 
   Keys keys{data, size, 0, {widths[0], widths[1]}, &output, ModelLine{}, KeyEvent{}, 0, 0, false, 0, 0, 0, 0};
   const InputSource input{&keys, WaitForKey, ReadKey};
   const TextOutput text{&output, WriteText, Columns, Cursor, Erase, Resized};
-  const std::string path = ReadPathLine(input, text, PromptMark);
+  std::string path;
+  Require(ReadPathLine(input, text, PromptMark, path));
   JudgeErase(keys, true);
   Require(path == keys.model.path);
   if (kind == Kind::Terminal) RequireTerminalShows(output.terminal, path);

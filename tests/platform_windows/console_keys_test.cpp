@@ -101,7 +101,7 @@ Read ReadRecords(const std::vector<INPUT_RECORD>& records) {
   Read read;
   const InputSource input{&queue, WaitForQueued, ReadQueued};
   const TextOutput output{&read.echo, Write, NoColumns, NoCursor, NoErase, nullptr};
-  read.path = ReadPathLine(input, output, ">");
+  EXPECT_TRUE(ReadPathLine(input, output, ">", read.path));
   return read;
 }
 

@@ -40,6 +40,8 @@ inline const char* KeyName(Key key) {
       return "DroppedName";
     case Key::StrayByte:
       return "StrayByte";
+    case Key::ConsoleGone:
+      return "ConsoleGone";
   }
   return "?";
 }
