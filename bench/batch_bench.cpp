@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/interleaved.h"
 #include "conversion/conversion_driver.h"
 #include "source_maker/sectioned_source.h"
 
@@ -101,12 +102,7 @@ std::string BatchName(int files) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> arguments(argv, argv + argc);
-  char interleaving[] = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleaving);
-  int argumentCount = static_cast<int>(arguments.size());
-  benchmark::Initialize(&argumentCount, arguments.data());
-  if (benchmark::ReportUnrecognizedArguments(argumentCount, arguments.data())) return 1;
+  if (!InitializeInterleaved(argc, argv)) return 1;
   if (!Prepare()) {
     std::fprintf(stderr, "cannot write the batch's sources under %s\n", Folder.c_str());
     return 1;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/interleaved.h"
 #include "conversion/conversion_driver.h"
 #include "conversion/conversion_records.h"
 #include "conversion/entity_translation.h"
@@ -291,14 +292,7 @@ void ReportOwnWork() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions alternate, so a slower spell of the machine weighs on all
-  // four; the command line may still override it.
-  std::vector<char*> arguments(argv, argv + argc);
-  char interleaving[] = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleaving);
-  int argumentCount = static_cast<int>(arguments.size());
-  benchmark::Initialize(&argumentCount, arguments.data());
-  if (benchmark::ReportUnrecognizedArguments(argumentCount, arguments.data())) return 1;
+  if (!InitializeInterleaved(argc, argv)) return 1;
   if (!Prepare()) {
     std::fprintf(stderr, "cannot prepare the full-capacity source: %s\n", ConversionError);
     return 1;

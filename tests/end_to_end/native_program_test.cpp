@@ -432,6 +432,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, NativeKeysAfterEnter,
                                          KeysAfterEnterCase{"HeldLetterRepeating", "xxxxxx"}),
                          CaseName());
 
+// The program started at its prompt, stage1.dat typed and converted, and
+// the final wait shown.
+void ReachTheFinalWait(ProgramRun& program) {
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  program.Type("stage1.dat" + EnterKey);
+  ASSERT_TRUE(ReadUntil(program.Terminal(), PressAnyKey, 10000))
+      << testing::PrintToString(program.Terminal().output);
+}
+
 class NativeKeyLateInTheDroppedHalfSecond : public testing::TestWithParam<Named<KeysAfterEnterCase>> {};
 
 // Keys that come 0.45 s after the outcome shows are dropped, also those
@@ -439,10 +448,8 @@ class NativeKeyLateInTheDroppedHalfSecond : public testing::TestWithParam<Named<
 // ends the wait.
 TEST_P(NativeKeyLateInTheDroppedHalfSecond, IsDroppedAndALaterKeyEndsTheWait) {
   ProgramRun program(NativeProgram());
-  ASSERT_NO_FATAL_FAILURE(program.Start());
+  ASSERT_NO_FATAL_FAILURE(ReachTheFinalWait(program));
   TerminalRun& run = program.Terminal();
-  program.Type("stage1.dat" + EnterKey);
-  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
   // An emulated program sees the key later than it was sent, by more than
   // the half second leaves.
   const int sentAt = ProgramIsEmulated ? 300 : 450;
@@ -478,10 +485,8 @@ class NativeKeyFinishedAfterTheDroppedHalfSecond
 // its own. A key at 0.8 s ends the wait.
 TEST_P(NativeKeyFinishedAfterTheDroppedHalfSecond, IsDroppedWholeAndALaterKeyEndsTheWait) {
   ProgramRun program(NativeProgram());
-  ASSERT_NO_FATAL_FAILURE(program.Start());
+  ASSERT_NO_FATAL_FAILURE(ReachTheFinalWait(program));
   TerminalRun& run = program.Terminal();
-  program.Type("stage1.dat" + EnterKey);
-  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
   const int sentAt = ProgramIsEmulated ? 300 : 450;
   // Within a character's patience, and past the half second.
   const int restAfter = 100;
@@ -519,10 +524,8 @@ class NativeLoneByteAtTheFinalWait : public testing::TestWithParam<Named<LoneByt
 // Sent alone after the half second, it ends the wait once its patience is over.
 TEST_P(NativeLoneByteAtTheFinalWait, EndsTheWait) {
   ProgramRun program(NativeProgram());
-  ASSERT_NO_FATAL_FAILURE(program.Start());
+  ASSERT_NO_FATAL_FAILURE(ReachTheFinalWait(program));
   TerminalRun& run = program.Terminal();
-  program.Type("stage1.dat" + EnterKey);
-  ASSERT_TRUE(ReadUntil(run, PressAnyKey, 10000)) << testing::PrintToString(run.output);
   ReadFor(run, 800);
   Paste(run, GetParam().byte);
   ASSERT_TRUE(WaitForExit(run, 10000)) << "a lone byte did not end the wait";
