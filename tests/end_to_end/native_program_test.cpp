@@ -432,6 +432,16 @@ INSTANTIATE_TEST_SUITE_P(Keys, NativeKeysAfterEnter,
                                          KeysAfterEnterCase{"HeldLetterRepeating", "xxxxxx"}),
                          CaseName());
 
+// The final wait still stands: a key typed now ends it, and the screen is
+// stage1.dat's conversion.
+void ExpectAKeyNowEndsTheWait(ProgramRun& program) {
+  TerminalRun& run = program.Terminal();
+  TypeKeys(run, "x", 0);
+  ASSERT_TRUE(WaitForExit(run, 10000)) << "a key after the half second did not end the wait";
+  EXPECT_EQ(run.exitStatus, 1);
+  program.ExpectConsole(ConsoleText("stage1.dat", program.Saved("stage1")));
+}
+
 // The program started at its prompt, stage1.dat typed and converted, and
 // the final wait shown.
 void ReachTheFinalWait(ProgramRun& program) {
@@ -458,10 +468,7 @@ TEST_P(NativeKeyLateInTheDroppedHalfSecond, IsDroppedAndALaterKeyEndsTheWait) {
   ReadFor(run, 600 - sentAt);
   ASSERT_FALSE(HasExited(run)) << "a key within the half second ended the final wait, status "
                                << run.exitStatus << ", signal " << run.endSignal;
-  TypeKeys(run, "x", 0);
-  ASSERT_TRUE(WaitForExit(run, 10000)) << "a key after the half second did not end the wait";
-  EXPECT_EQ(run.exitStatus, 1);
-  program.ExpectConsole(ConsoleText("stage1.dat", program.Saved("stage1")));
+  ExpectAKeyNowEndsTheWait(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -499,10 +506,7 @@ TEST_P(NativeKeyFinishedAfterTheDroppedHalfSecond, IsDroppedWholeAndALaterKeyEnd
   ASSERT_FALSE(HasExited(run)) << "the end of a key begun within the half second ended the final "
                                   "wait, status "
                                << run.exitStatus << ", signal " << run.endSignal;
-  TypeKeys(run, "x", 0);
-  ASSERT_TRUE(WaitForExit(run, 10000)) << "a key after the half second did not end the wait";
-  EXPECT_EQ(run.exitStatus, 1);
-  program.ExpectConsole(ConsoleText("stage1.dat", program.Saved("stage1")));
+  ExpectAKeyNowEndsTheWait(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(
