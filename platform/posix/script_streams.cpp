@@ -8,20 +8,9 @@
 #include <cstring>
 
 #include "platform/posix/fatal_signals.h"
+#include "platform/posix/system_calls.h"
 
 namespace {
-
-bool WriteWhole(int stream, const char* text) {
-  std::size_t length = std::strlen(text);
-  while (length > 0) {
-    const ssize_t written = write(stream, text, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 // A folder opens for reading here, but gives no lines.
 bool IsReadableList(int file) {
@@ -36,11 +25,11 @@ void StartScriptRun() {
 }
 
 bool WriteStandardOutput(const char* text) {
-  return WriteWhole(STDOUT_FILENO, text);
+  return WriteAll(STDOUT_FILENO, text, std::strlen(text));
 }
 
 bool WriteStandardError(const char* text) {
-  return WriteWhole(STDERR_FILENO, text);
+  return WriteAll(STDERR_FILENO, text, std::strlen(text));
 }
 
 // A terminal stays when the program ends; the wait is the console run's as it always was.
@@ -70,12 +59,9 @@ bool OpenStandardInputList(std::intptr_t& list) {
 }
 
 bool ReadListFile(std::intptr_t list, char* bytes, std::size_t capacity, std::size_t& read) {
-  for (;;) {
-    const ssize_t got = ::read(static_cast<int>(list), bytes, capacity);
-    if (got < 0 && errno == EINTR) continue;
-    read = got > 0 ? static_cast<std::size_t>(got) : 0;
-    return got >= 0;
-  }
+  const ssize_t got = ReadSome(static_cast<int>(list), bytes, capacity);
+  read = got > 0 ? static_cast<std::size_t>(got) : 0;
+  return got >= 0;
 }
 
 void CloseListFile(std::intptr_t list) {
