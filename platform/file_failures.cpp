@@ -63,3 +63,13 @@ bool IsSameFile(const FileIdentity& one, const FileIdentity& other) {
   return one.volume == other.volume &&
          std::memcmp(one.number, other.number, sizeof one.number) == 0;
 }
+
+// Over the identity's bytes, the volume's then the number's.
+std::size_t IdentityHash(const FileIdentity& identity) {
+  uint64_t hash = HashStart;
+  for (int at = 0; at < 8; ++at) {
+    hash = HashUnit(hash, static_cast<uint32_t>((identity.volume >> (8 * at)) & 0xFF));
+  }
+  for (const uint8_t byte : identity.number) hash = HashUnit(hash, byte);
+  return static_cast<std::size_t>(hash);
+}

@@ -45,6 +45,14 @@ SaveFault SaveFaultOf(int systemError);
 // A failure of the system's, sorted, with its number.
 SaveFailure SystemFailure(int systemError);
 
+// FNV-1a, which the names' and the identities' hashes share: the hash
+// before any unit, and the hash with one more unit (a byte, or a UTF-16
+// unit) taken in.
+constexpr uint64_t HashStart = 0xCBF29CE484222325u;
+inline uint64_t HashUnit(uint64_t hash, uint32_t unit) {
+  return (hash ^ unit) * 0x100000001B3u;
+}
+
 // The name of an attempt (NameNewOutput): drawn from the number the process
 // drew once, its own number and the attempt's.
 void NameNewOutputFrom(uint64_t drawn, uint64_t process, unsigned attempt,

@@ -173,6 +173,9 @@ bool FlushOutputFolder(const WorkingCopy& copy, SaveFailure& failure);
 bool IdentifyFile(const char* path, FileIdentity& identity);
 // Whether two identities are one file's.
 bool IsSameFile(const FileIdentity& one, const FileIdentity& other);
+// A hash of an identity that is the same for any two that IsSameFile finds
+// the same.
+std::size_t IdentityHash(const FileIdentity& identity);
 // Whether an entry in a folder may also be reached by a name of another
 // spelling than its own and other than a case of it: on Windows its short
 // (8.3) name, which may be another entry's long name's spelling. Where it

@@ -349,11 +349,11 @@ bool IsSameName(const char* one, const char* other) {
   return std::strcmp(one, other) == 0;
 }
 
-// FNV-1a over the bytes.
+// Over the bytes.
 std::size_t NameHash(const char* name) {
-  uint64_t hash = 0xCBF29CE484222325u;
+  uint64_t hash = HashStart;
   for (const char* at = name; *at != '\0'; ++at) {
-    hash = (hash ^ static_cast<unsigned char>(*at)) * 0x100000001B3u;
+    hash = HashUnit(hash, static_cast<unsigned char>(*at));
   }
   return static_cast<std::size_t>(hash);
 }

@@ -262,15 +262,15 @@ bool IsSameName(const char* one, const char* other) {
          CompareStringOrdinal(FirstWidePath.text, -1, SecondWidePath.text, -1, TRUE) == CSTR_EQUAL;
 }
 
-// FNV-1a over the UTF-16 units in upper case, as an ordinal comparison that
+// Over the UTF-16 units in upper case, as an ordinal comparison that
 // ignores case sees them.
 std::size_t NameHash(const char* name) {
-  uint64_t hash = 0xCBF29CE484222325u;
+  uint64_t hash = HashStart;
   if (!WidenPath(name, FirstWidePath)) return 0;
   const DWORD length = static_cast<DWORD>(wcslen(FirstWidePath.text));
   CharUpperBuffW(FirstWidePath.text, length);
   for (DWORD at = 0; at < length; ++at) {
-    hash = (hash ^ static_cast<uint16_t>(FirstWidePath.text[at])) * 0x100000001B3u;
+    hash = HashUnit(hash, static_cast<uint16_t>(FirstWidePath.text[at]));
   }
   return static_cast<std::size_t>(hash);
 }
