@@ -14,53 +14,50 @@ const char* BaseNameOf(const char* file) {
   return file + std::strlen(file) + 1;
 }
 
-// The slot that holds baseName's file, or the free slot where it would go.
-std::size_t SlotOf(const SavedFiles& saved, const char* baseName) {
-  const std::size_t mask = saved.slots.size() - 1;
-  std::size_t slot = NameHash(baseName) & mask;
-  while (saved.slots[slot] != 0 &&
-         !IsSameName(BaseNameOf(saved.files[saved.slots[slot] - 1]), baseName)) {
-    slot = (slot + 1) & mask;
-  }
+// Open addressing, shared by the names' table and the identities': the slot
+// from hash on that holds the entry that holds(entry) finds, or the free
+// slot where it would go. A slot holds 1 + an entry's index, 0 when free.
+template <typename Holds>
+std::size_t ProbeSlots(const std::vector<uint32_t>& slots, std::size_t hash, Holds holds) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t slot = hash & mask;
+  while (slots[slot] != 0 && !holds(slots[slot] - 1)) slot = (slot + 1) & mask;
   return slot;
 }
 
-// At most half the slots are taken, so that a look-up ends soon.
+// At most half the slots are taken, so that a look-up ends soon: true when
+// the table of count entries must grow for one more, its slots then cleared
+// for the entries to be put back.
+bool GrowForOneMore(std::vector<uint32_t>& slots, std::size_t count) {
+  if (2 * (count + 1) <= slots.size()) return false;
+  slots.assign(slots.empty() ? 64 : 2 * slots.size(), 0);
+  return true;
+}
+
+// The slot that holds baseName's file, or the free slot where it would go.
+std::size_t SlotOf(const SavedFiles& saved, const char* baseName) {
+  return ProbeSlots(saved.slots, NameHash(baseName), [&](uint32_t file) {
+    return IsSameName(BaseNameOf(saved.files[file]), baseName);
+  });
+}
+
 void MakeRoomForOneMore(SavedFiles& saved) {
-  if (2 * (saved.files.size() + 1) <= saved.slots.size()) return;
-  saved.slots.assign(saved.slots.empty() ? 64 : 2 * saved.slots.size(), 0);
+  if (!GrowForOneMore(saved.slots, saved.files.size())) return;
   for (std::size_t file = 0; file < saved.files.size(); ++file) {
     saved.slots[SlotOf(saved, BaseNameOf(saved.files[file]))] = static_cast<uint32_t>(file + 1);
   }
 }
 
-// FNV-1a over the identity's bytes, the volume's then the number's.
-std::size_t IdentityHash(const FileIdentity& identity) {
-  uint64_t hash = 0xCBF29CE484222325u;
-  for (int at = 0; at < 8; ++at) {
-    hash = (hash ^ ((identity.volume >> (8 * at)) & 0xFF)) * 0x100000001B3u;
-  }
-  for (const uint8_t byte : identity.number) hash = (hash ^ byte) * 0x100000001B3u;
-  return static_cast<std::size_t>(hash);
-}
-
 // The slot that holds identity of that kind, or the free slot where it would go.
 std::size_t IdentitySlotOf(const SavedFiles& saved, const FileIdentity& identity, bool output) {
-  const std::size_t mask = saved.identitySlots.size() - 1;
-  std::size_t slot = IdentityHash(identity) & mask;
-  for (;;) {
-    const uint32_t taken = saved.identitySlots[slot];
-    if (taken == 0) return slot;
-    const SavedIdentity& held = saved.identities[taken - 1];
-    if (held.output == output && IsSameFile(held.identity, identity)) return slot;
-    slot = (slot + 1) & mask;
-  }
+  return ProbeSlots(saved.identitySlots, IdentityHash(identity), [&](uint32_t at) {
+    const SavedIdentity& held = saved.identities[at];
+    return held.output == output && IsSameFile(held.identity, identity);
+  });
 }
 
-// At most half the slots are taken, as for the names.
 void MakeRoomForIdentity(SavedFiles& saved) {
-  if (2 * (saved.identities.size() + 1) <= saved.identitySlots.size()) return;
-  saved.identitySlots.assign(saved.identitySlots.empty() ? 64 : 2 * saved.identitySlots.size(), 0);
+  if (!GrowForOneMore(saved.identitySlots, saved.identities.size())) return;
   for (std::size_t at = 0; at < saved.identities.size(); ++at) {
     const SavedIdentity& held = saved.identities[at];
     saved.identitySlots[IdentitySlotOf(saved, held.identity, held.output)] =
