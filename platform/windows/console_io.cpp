@@ -3,9 +3,7 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "platform/windows/console_keys.h"
@@ -107,19 +105,6 @@ void EraseOutput(void*, CellPlace from, CellPlace to) {
 
 // A change of the console's width comes as an input event of its own.
 bool (*const OutputResized)(void*) = nullptr;
-
-namespace {
-
-// UTF-16 for the console; the text as it stands is UTF-8 throughout.
-bool Widened(const char* text, std::size_t length, std::vector<wchar_t>& wide,
-             std::size_t& units) {
-  const std::string copy(text, length);
-  // No UTF-8 character takes fewer bytes than UTF-16 units.
-  wide.resize(length + 1);
-  return WidenText(copy.c_str(), wide.data(), wide.size(), units);
-}
-
-}  // namespace
 
 // When the console can be had in neither way, text goes to the standard
 // output that the process started with (nothing, from the desktop), and

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "platform/windows/system_calls.h"
@@ -14,14 +13,10 @@ namespace {
 
 // UTF-16 for a console, which shows it whatever its code page.
 bool WriteCharacters(HANDLE handle, const char* text, std::size_t length) {
-  // No UTF-8 character takes fewer bytes than UTF-16 units.
-  std::vector<wchar_t> wide(length + 1);
+  std::vector<wchar_t> wide;
   std::size_t units = 0;
-  const std::string copy(text, length);
-  return WidenText(copy.c_str(), wide.data(), wide.size(), units) &&
-         WriteConsoleAll(handle, wide.data(), units);
+  return Widened(text, length, wide, units) && WriteConsoleAll(handle, wide.data(), units);
 }
-
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/windows/wide_text.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/path_text.h"
 
@@ -47,6 +48,14 @@ bool NarrowText(const wchar_t* wide, std::size_t length, char* text, std::size_t
   if (capacity == 0) return false;
   text[used] = '\0';
   return true;
+}
+
+bool Widened(const char* text, std::size_t length, std::vector<wchar_t>& wide,
+             std::size_t& units) {
+  const std::string copy(text, length);
+  // No UTF-8 character takes fewer bytes than UTF-16 units.
+  wide.resize(length + 1);
+  return WidenText(copy.c_str(), wide.data(), wide.size(), units);
 }
 
 WidePath FirstWidePath;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -16,6 +17,12 @@ bool WidenText(const char* text, wchar_t* wide, std::size_t capacity, std::size_
 // length units of wide as WTF-8 with a terminator in text, capacity bytes in
 // all. False when they do not fit.
 bool NarrowText(const wchar_t* wide, std::size_t length, char* text, std::size_t capacity);
+
+// The first length bytes of text as UTF-16 with a terminator, in a buffer
+// sized for them; units is the count before the terminator. False when they
+// are not well formed.
+bool Widened(const char* text, std::size_t length, std::vector<wchar_t>& wide,
+             std::size_t& units);
 
 // The UTF-16 units that one code point takes: a pair past the first plane,
 // else one, as a stray byte (StrayByte) is one character of its own.
