@@ -37,8 +37,6 @@ namespace {
 const std::string Replacement = "\xEF\xBF\xBD";
 // A source whose name an option would take, beside the others of every run.
 const std::string DashedSource = "-x.dat";
-// The ordinary user of the runs that root's rights would spoil.
-constexpr unsigned UserId = 65534;
 constexpr int PipedRunMilliseconds = 10000;
 
 std::string UnknownOption(const std::string& shown) {
@@ -786,9 +784,9 @@ TEST_P(NativeCopyReasons, FollowTheCopyFailure) {
     // enter; the tree's root is open to the user whatever the umask.
     ASSERT_TRUE(GiveTo(tree.root.text(), 0, 0755));
     for (const std::string& path : {tree.work, tree.program, copy}) {
-      ASSERT_TRUE(GiveTo(path, UserId, 0755)) << path;
+      ASSERT_TRUE(GiveTo(path, OtherUserId, 0755)) << path;
     }
-    ASSERT_TRUE(GiveTo(tree.work + "/stage1.dat", UserId, 0644));
+    ASSERT_TRUE(GiveTo(tree.work + "/stage1.dat", OtherUserId, 0644));
   }
   std::string path;
   ASSERT_TRUE(c.place(tree, path));
@@ -801,7 +799,7 @@ TEST_P(NativeCopyReasons, FollowTheCopyFailure) {
 
   PipedRun run;
   ASSERT_TRUE(RunWithErrorsApart(
-      Launch{c.asUser ? AsUser(UserId, command) : command, {}, tree.work}, "",
+      Launch{c.asUser ? AsUser(OtherUserId, command) : command, {}, tree.work}, "",
       PipedRunMilliseconds, run))
       << "did not end; wrote:\n" << run.output << run.errors;
 

@@ -23,8 +23,6 @@
 
 namespace {
 
-// The ordinary user of the runs that root's rights would spoil.
-constexpr unsigned UserId = 65534;
 constexpr int PipedRunMilliseconds = 10000;
 
 // A valid source other than ValidSource, whose outputs would show in place of its.
@@ -50,7 +48,7 @@ std::string CopyProgram(const RunTree& tree) {
 void OpenTreeTo(const RunTree& tree, const std::vector<std::string>& paths) {
   ASSERT_NO_FATAL_FAILURE(AssertUsersCanBeSwitched());
   ASSERT_TRUE(GiveTo(tree.root.text(), 0, 0755));
-  for (const std::string& path : paths) ASSERT_TRUE(GiveTo(path, UserId, 0755)) << path;
+  for (const std::string& path : paths) ASSERT_TRUE(GiveTo(path, OtherUserId, 0755)) << path;
 }
 
 // Two maps of one name in one run: the earlier's outputs stay byte for
@@ -95,13 +93,14 @@ TEST(NativeOutputFolderAsUser, NotWritableIsTheReasonLine) {
   ASSERT_TRUE(fs::create_directory(folder));
   ASSERT_TRUE(WriteFileBytes(tree.work + "/stage1.dat", ValidSource));
   ASSERT_NO_FATAL_FAILURE(OpenTreeTo(tree, {tree.work, tree.program, copy}));
-  ASSERT_TRUE(GiveTo(tree.work + "/stage1.dat", UserId, 0644));
+  ASSERT_TRUE(GiveTo(tree.work + "/stage1.dat", OtherUserId, 0644));
   ASSERT_TRUE(GiveTo(folder, 0, 0755));
 
   PipedRun run;
   ASSERT_TRUE(RunWithPipes(
-      Launch{AsUser(UserId, ProgramCommand(copy, {"-o", "out", "stage1.dat"})), {}, tree.work}, "",
-      PipedRunMilliseconds, run))
+      Launch{AsUser(OtherUserId, ProgramCommand(copy, {"-o", "out", "stage1.dat"})), {},
+             tree.work},
+      "", PipedRunMilliseconds, run))
       << "did not end; wrote:\n" << run.output;
 
   EXPECT_EQ(run.output,
@@ -121,14 +120,15 @@ TEST(NativeOutputFolderAsUser, ProgramInAReadOnlyFolderConvertsIntoIt) {
   ASSERT_TRUE(fs::create_directory(folder));
   ASSERT_TRUE(WriteFileBytes(tree.work + "/stage1.dat", ValidSource));
   ASSERT_NO_FATAL_FAILURE(OpenTreeTo(tree, {tree.work, folder}));
-  ASSERT_TRUE(GiveTo(tree.work + "/stage1.dat", UserId, 0644));
+  ASSERT_TRUE(GiveTo(tree.work + "/stage1.dat", OtherUserId, 0644));
   ASSERT_TRUE(GiveTo(tree.program, 0, 0755));
   ASSERT_TRUE(GiveTo(copy, 0, 0755));
 
   PipedRun run;
   ASSERT_TRUE(RunWithPipes(
-      Launch{AsUser(UserId, ProgramCommand(copy, {"-o", "out", "stage1.dat"})), {}, tree.work}, "",
-      PipedRunMilliseconds, run))
+      Launch{AsUser(OtherUserId, ProgramCommand(copy, {"-o", "out", "stage1.dat"})), {},
+             tree.work},
+      "", PipedRunMilliseconds, run))
       << "did not end; wrote:\n" << run.output;
 
   EXPECT_EQ(run.output, SavedLine("stage1.dat", "stage1", folder));

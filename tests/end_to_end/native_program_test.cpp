@@ -709,7 +709,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, NativeInjectedFault, NamedValuesIn(InjectedFault
                          CaseName());
 
 // The victim of what another user, the planter, plants.
-constexpr unsigned VictimId = 65534;
+constexpr unsigned VictimId = OtherUserId;
 constexpr unsigned PlanterId = 4242;
 
 struct PlantedCase {

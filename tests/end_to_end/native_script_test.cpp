@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int RunMilliseconds = 20000;
-constexpr unsigned UserId = 65534;
 const std::string ValidChecked = ": OK, 3 by 2 tiles, 0 units\n";
 
 std::set<std::string> ProgramAnd(std::vector<std::string> names) {
@@ -169,14 +168,15 @@ TEST(NativeUnreadableList, IsAWrongCommandLine) {
   ASSERT_FALSE(copy.empty());
   ASSERT_TRUE(GiveTo(tree.root.text(), 0, 0755));
   for (const std::string& path : {tree.work, tree.program, copy}) {
-    ASSERT_TRUE(GiveTo(path, UserId, 0755)) << path;
+    ASSERT_TRUE(GiveTo(path, OtherUserId, 0755)) << path;
   }
-  ASSERT_TRUE(GiveTo(tree.work + "/stage1.dat", UserId, 0644));
+  ASSERT_TRUE(GiveTo(tree.work + "/stage1.dat", OtherUserId, 0644));
   ASSERT_TRUE(WriteFileBytes(tree.work + "/secret.txt", std::string("stage1.dat\n")));
   ASSERT_TRUE(GiveTo(tree.work + "/secret.txt", 0, 0600));
   PipedRun run;
   ASSERT_TRUE(RunWithErrorsApart(
-      Launch{AsUser(UserId, ProgramCommand(copy, {"stage1.dat", "--files-from", "secret.txt"})),
+      Launch{AsUser(OtherUserId,
+                    ProgramCommand(copy, {"stage1.dat", "--files-from", "secret.txt"})),
              {}, tree.work},
       "", RunMilliseconds, run));
   EXPECT_EQ(run.output, "");

@@ -12,6 +12,8 @@
 #include <vector>
 
 constexpr char SetprivPath[] = "/usr/bin/setpriv";
+// The ordinary user of the runs that root's rights would spoil: nobody.
+constexpr unsigned OtherUserId = 65534;
 
 // Use under ASSERT_NO_FATAL_FAILURE.
 inline void AssertUsersCanBeSwitched() {

@@ -10,11 +10,10 @@
 #include <cstring>
 
 #include "conversion/conversion_driver.h"
+#include "tests/end_to_end/other_users.h"
 #include "tests/support/temporary_directory.h"
 
 namespace {
-
-constexpr unsigned NobodyId = 65534;
 
 bool WriteAll(int file, const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -76,11 +75,11 @@ std::function<bool()> FileSizeLimit(std::size_t limit) {
 
 bool BecomeUnprivilegedUser() {
   if (geteuid() != 0) return true;
-  return setgroups(0, nullptr) == 0 && setgid(NobodyId) == 0 && setuid(NobodyId) == 0;
+  return setgroups(0, nullptr) == 0 && setgid(OtherUserId) == 0 && setuid(OtherUserId) == 0;
 }
 
 unsigned UnprivilegedUserId() {
-  return geteuid() == 0 ? NobodyId : geteuid();
+  return geteuid() == 0 ? OtherUserId : geteuid();
 }
 
 bool GiveToUnprivilegedUser(const std::string& path, unsigned mode) {

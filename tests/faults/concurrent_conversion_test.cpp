@@ -232,8 +232,6 @@ TEST_P(ConcurrentConversionTest, EachRunConvertsItsOwnSource) {
 }
 
 #ifndef _WIN32
-constexpr unsigned UserId = 65534;
-
 // A folder that its users may write but not read (mode 0733), which
 // therefore cannot be opened to lock it: two runs there by another user, of
 // two sources of one name, the first slowed at its second rename, while
@@ -273,11 +271,12 @@ TEST(UnreadableFolder, RunsTakeTurns) {
         {"-e", "trace=rename", "-e", "inject=rename:delay_enter=600000:when=2"});
     const std::vector<std::string> firstRun = ProgramCommand(copy, {program, paths[0]});
     slowed.insert(slowed.end(), firstRun.begin(), firstRun.end());
-    ASSERT_TRUE(first.StartCommand(AsUser(UserId, slowed)));
+    ASSERT_TRUE(first.StartCommand(AsUser(OtherUserId, slowed)));
     // The first has saved its TGR file and waits at the rename of its ENL file.
     for (int waited = 0; !fs::exists(tgr) && waited < 20000; waited += 5) Pause(5);
     ASSERT_TRUE(fs::exists(tgr));
-    ASSERT_TRUE(second.StartCommand(AsUser(UserId, ProgramCommand(copy, {program, paths[1]}))));
+    ASSERT_TRUE(
+        second.StartCommand(AsUser(OtherUserId, ProgramCommand(copy, {program, paths[1]}))));
     EXPECT_EQ(first.Wait(), 0);
     const int secondStatus = second.Wait();
     EXPECT_TRUE(secondStatus == 0 || secondStatus == 1);

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int RunMilliseconds = 10000;
-constexpr unsigned UserId = 65534;
 const std::string Name = "trevok2tgr";
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -172,10 +171,11 @@ TEST(PosixFallbacks, AFolderThatCannotBeReadIsFlushedWhole) {
   RunTree tree;
   const std::string copy = PrepareRun(tree);
   ASSERT_FALSE(copy.empty());
-  ASSERT_TRUE(GiveTo(tree.work, UserId, 0700) && GiveTo(tree.work + "/stage1.dat", UserId, 0600));
-  ASSERT_TRUE(GiveTo(tree.program, UserId, 0300));
+  ASSERT_TRUE(GiveTo(tree.work, OtherUserId, 0700) &&
+              GiveTo(tree.work + "/stage1.dat", OtherUserId, 0600));
+  ASSERT_TRUE(GiveTo(tree.program, OtherUserId, 0300));
   const std::string trace = tree.root / "trace";
-  std::vector<std::string> command = AsUser(UserId, ProgramCommand(copy, {"stage1.dat"}));
+  std::vector<std::string> command = AsUser(OtherUserId, ProgramCommand(copy, {"stage1.dat"}));
   // Emulated, the conversion alone is checked: EmulatorTraced.
   if (!ProgramIsEmulated) {
     ASSERT_NO_FATAL_FAILURE(AssertStraceInstalled());
